@@ -1,0 +1,48 @@
+# Everything a fresh Debian 12 machine needs: `make run` and `make test` install what is
+# missing, configure, build and go.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+CMAKE_CONFIGURE = cmake -S . -G "Unix Makefiles" -Wno-dev
+
+.PHONY: all deps test run bench fuzz screenshots format clean
+
+all: test
+
+deps:
+	@scripts/install-deps.sh
+
+# Warnings are errors and every test runs under AddressSanitizer and UBSan.
+test: deps
+	$(CMAKE_CONFIGURE) -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON -DKVX_SANITIZE=ON
+	cmake --build $(BUILD)/test -j$(JOBS)
+	cd $(BUILD)/test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
+		ctest --output-on-failure -j$(JOBS)
+
+run: deps
+	$(CMAKE_CONFIGURE) -B $(BUILD)/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVX_BUILD_TESTS=OFF
+	cmake --build $(BUILD)/run -j$(JOBS)
+	@if [ -x $(BUILD)/run/src/app/kvx_importer ]; then \
+		$(BUILD)/run/src/app/kvx_importer $(BUILD)/run/assets/sample.pst; \
+	else \
+		echo "The wizard is not built yet: nothing to run."; exit 1; \
+	fi
+
+bench: deps
+	$(CMAKE_CONFIGURE) -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKVX_BUILD_TESTS=OFF -DKVX_BUILD_BENCH=ON
+	cmake --build $(BUILD)/bench -j$(JOBS)
+	@for b in $(BUILD)/bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+
+fuzz: deps
+	CC=clang CXX=clang++ $(CMAKE_CONFIGURE) -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DKVX_BUILD_FUZZ=ON -DKVX_WITH_GUI=OFF -DKVX_WITH_PFF=OFF
+	cmake --build $(BUILD)/fuzz -j$(JOBS) --target fuzz_reader
+	mkdir -p $(BUILD)/fuzz/corpus
+	$(BUILD)/fuzz/tests/fuzz/fuzz_reader -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
+		$(BUILD)/fuzz/corpus tests/fuzz/corpus
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD)
