@@ -98,6 +98,9 @@ public:
     virtual ~OutlookItems() = default;
     virtual std::unique_ptr<OutlookItem> GetFirst() = 0; // nullptr: no item
     virtual std::unique_ptr<OutlookItem> GetNext() = 0;  // nullptr: the end
+    // The number of items, for progress reports only; -1 where the backend cannot tell
+    // without walking them.
+    virtual std::int32_t Count() { return -1; }
 };
 
 class MAPIFolder;
