@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Cross-builds the Qt-free parts for Windows with mingw-w64 and runs their tests under
+# Wine, headless. Every piece of Wine state lives in the build folder.
+# Usage: scripts/test-windows.sh [BUILD_DIR]   (default: build/windows)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build/windows}")
+jobs=${JOBS:-$(nproc)}
+
+"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+
+cmake -S "$root/windows" -B "$build" -G "Unix Makefiles" -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON
+cmake --build "$build" -j"$jobs"
+
+# One Wine process lives for the whole run: Wine starts its desktop process with the
+# first program that needs it, and a desktop started by a test would hold CTest's
+# output pipe for a while after each test ends.
+state="$build/wine"
+ready="$state/keepalive.ready"
+mkdir -p "$state"
+rm -f "$ready"
+"$root/windows/wine-run.sh" "$state" "$build/wine-keepalive.exe" "Z:$ready" </dev/null >/dev/null 2>&1 &
+keepalive=$!
+trap 'kill "$keepalive" 2>/dev/null || true; wait "$keepalive" 2>/dev/null || true' EXIT
+for _ in $(seq 600); do
+    [[ -f "$ready" ]] && break
+    kill -0 "$keepalive" 2>/dev/null || { echo "Wine did not start" >&2; exit 1; }
+    sleep 0.1
+done
+
+cd "$build"
+ctest --output-on-failure -j"$jobs"
