@@ -32,7 +32,8 @@ public:
     virtual CheckTreeNode NodeAt(int index) const = 0;
     // Adds the node as the last child of parent, or as the last top-level node when
     // parent is empty.
-    virtual CheckTreeNode AddNode(CheckTreeNode parent, const std::string& text, std::unique_ptr<TFolderIds> record) = 0;
+    virtual CheckTreeNode AddNode(CheckTreeNode parent, const std::string& text,
+                                  std::unique_ptr<TFolderIds> record) = 0;
     virtual std::string Text(CheckTreeNode node) const = 0;
     virtual CheckTreeNode Parent(CheckTreeNode node) const = 0;
     virtual bool Checked(CheckTreeNode node) const = 0;
@@ -48,11 +49,11 @@ public:
 class FolderPageView {
 public:
     virtual ~FolderPageView() = default;
-    virtual bool NewFileMode() const = 0;                  // rdNew selected
-    virtual std::string OpenDialogFileName() const = 0;    // file last chosen through OpenDialog1 ("" if never)
-    virtual void SetNextEnabled(bool on) = 0;              // btnNext
-    virtual void SetCheckAllEnabled(bool on) = 0;          // btnCheckAll
-    virtual void SetUncheckAllEnabled(bool on) = 0;        // btnUncheckAll
+    virtual bool NewFileMode() const = 0;               // rdNew selected
+    virtual std::string OpenDialogFileName() const = 0; // file last chosen through OpenDialog1 ("" if never)
+    virtual void SetNextEnabled(bool on) = 0;           // btnNext
+    virtual void SetCheckAllEnabled(bool on) = 0;       // btnCheckAll
+    virtual void SetUncheckAllEnabled(bool on) = 0;     // btnUncheckAll
     // A modal box with the error icon and one OK button.
     virtual void ShowErrorBox(const std::string& text, const std::string& caption) = 0;
     virtual void CloseMainWindow() = 0;
@@ -60,9 +61,9 @@ public:
 
 // The main window's state that the folder page shares with the rest of the wizard.
 struct FolderPageState {
-    int Tag = 0;                                // build flag: 1 once the first build has begun
-    std::shared_ptr<NameSpace> OutlookSession;  // set by the build
-    std::string ContactsFolder;                 // 8-bit text
+    int Tag = 0;                               // build flag: 1 once the first build has begun
+    std::shared_ptr<NameSpace> OutlookSession; // set by the build
+    std::string ContactsFolder;                // 8-bit text
 };
 
 // The folders page's logic; the wizard plugs in its tree widget and controls.

@@ -130,7 +130,8 @@ public:
     // One root folder per store.
     virtual std::unique_ptr<OutlookFolders> Folders() = 0;
     // nullptr when no folder has these ids.
-    virtual std::unique_ptr<MAPIFolder> GetFolderFromID(const std::u16string& entryId, const std::u16string& storeId) = 0;
+    virtual std::unique_ptr<MAPIFolder> GetFolderFromID(const std::u16string& entryId,
+                                                        const std::u16string& storeId) = 0;
 };
 
 // The connection (OutlookApplication1). Connect is a no-op while connected; Disconnect

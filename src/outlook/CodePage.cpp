@@ -1,0 +1,210 @@
+#include "CodePage.h"
+
+#include "Transliterate.h"
+
+#include <array>
+#include <cstdint>
+
+namespace outlook {
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves undefined stand for
+// the C1 control of the same value, as Windows' own table has it.
+constexpr std::array<char16_t, 32> kHighControls{
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The code-page byte for c, or -1 when the code page lacks it. Most texts never get
+// past the first test.
+int Cp1252Byte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        return static_cast<int>(c);
+    }
+    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
+        if (kHighControls[i] == c) {
+            return static_cast<int>(0x80 + i);
+        }
+    }
+    return -1;
+}
+
+// The code point starting at text[i] and its length in code units; an unpaired
+// surrogate comes back as itself with length 1.
+char32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t& length) {
+    const char32_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+        length = 2;
+        return 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    }
+    length = 1;
+    return c;
+}
+
+void AppendMapped(std::u16string_view text, std::string& out) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 0;
+        const int byte = Cp1252Byte(CodePointAt(text, i, length));
+        out.push_back(byte >= 0 ? static_cast<char>(byte) : '?');
+        i += length;
+    }
+}
+
+// A run of characters that the code page lacks. The run goes to the transliterator as a
+// whole because some scripts transliterate by context; unpaired surrogates split it.
+void AppendTransliterated(std::u16string_view run, std::string& out) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < run.size();) {
+        std::size_t length = 0;
+        const char32_t c = CodePointAt(run, i, length);
+        if (length == 1 && (IsHighSurrogate(c) || IsLowSurrogate(c))) {
+            if (i > start) {
+                AppendMapped(detail::TransliterateToLatin(run.substr(start, i - start)), out);
+            }
+            out.push_back('?');
+            start = i + 1;
+        }
+        i += length;
+    }
+    if (run.size() > start) {
+        AppendMapped(detail::TransliterateToLatin(run.substr(start)), out);
+    }
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+} // namespace
+
+std::string ToSystemCodePage(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const int byte = Cp1252Byte(text[i]);
+        if (byte >= 0) {
+            out.push_back(static_cast<char>(byte));
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < text.size() && Cp1252Byte(text[end]) < 0) {
+            ++end;
+        }
+        AppendTransliterated(text.substr(i, end - i), out);
+        i = end;
+    }
+    return out;
+}
+
+std::u16string FromSystemCodePage(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        out.push_back(byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : static_cast<char16_t>(byte));
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = byteAt(i);
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t c = 0;
+        // The bounds of the second byte exclude overlong forms, surrogates and code
+        // points above U+10FFFF.
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        std::size_t used = 1;
+        for (; used < length && i + used < text.size(); ++used) {
+            const unsigned char next = byteAt(i + used);
+            if (used == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF)) {
+                break;
+            }
+            c = (c << 6) | (next & 0x3F);
+        }
+        i += used;
+        if (used < length) {
+            // One replacement for the longest valid beginning of a sequence.
+            out.push_back(kReplacement);
+            continue;
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 0;
+        char32_t c = CodePointAt(text, i, length);
+        if (length == 1 && (IsHighSurrogate(c) || IsLowSurrogate(c))) {
+            c = kReplacement;
+        }
+        AppendUtf8(c, out);
+        i += length;
+    }
+    return out;
+}
+
+} // namespace outlook

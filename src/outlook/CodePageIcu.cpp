@@ -1,0 +1,48 @@
+#include "Transliterate.h"
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+#include <unicode/utypes.h>
+
+namespace outlook::detail {
+
+namespace {
+
+// Building the transliterator parses ICU's rule files and takes milliseconds, so it
+// is done once, on the first text that needs it. ICU transliterators are not safe for
+// concurrent use; the lock is only taken on this slow path.
+struct Latinizer {
+    std::mutex lock;
+    std::unique_ptr<icu::Transliterator> transliterator;
+};
+
+Latinizer& TheLatinizer() {
+    static Latinizer latinizer;
+    return latinizer;
+}
+
+} // namespace
+
+std::u16string TransliterateToLatin(std::u16string_view text) {
+    Latinizer& latinizer = TheLatinizer();
+    std::lock_guard<std::mutex> guard(latinizer.lock);
+    if (!latinizer.transliterator) {
+        UErrorCode status = U_ZERO_ERROR;
+        latinizer.transliterator.reset(icu::Transliterator::createInstance(
+            icu::UnicodeString::fromUTF8("Any-Latin; Latin-ASCII"), UTRANS_FORWARD, status));
+        if (U_FAILURE(status) || !latinizer.transliterator) {
+            latinizer.transliterator.reset();
+            // Without the service every such character simply becomes "?".
+            return std::u16string(text);
+        }
+    }
+    icu::UnicodeString buffer(text.data(), static_cast<int32_t>(text.size()));
+    latinizer.transliterator->transliterate(buffer);
+    return std::u16string(buffer.getBuffer(), static_cast<std::size_t>(buffer.length()));
+}
+
+} // namespace outlook::detail
