@@ -1,0 +1,402 @@
+#include "outlook/pst/PstFileReader.h"
+
+#include "outlook/pst/AnsiText.h"
+#include "outlook/pst/ContactProperties.h"
+
+#include <libpff.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+namespace outlook::pst {
+namespace {
+
+// Folder nesting deeper than this is taken for a loop in a damaged file.
+constexpr int kMaxFolderDepth = 300;
+
+constexpr std::uint32_t kPtString8 = 0x001E;
+constexpr std::uint32_t kPtUnicode = 0x001F;
+constexpr std::uint32_t kPtLong = 0x0003;
+constexpr std::uint32_t kPtBinary = 0x0102;
+
+constexpr std::uint32_t kTagMessageClass = 0x001A;
+constexpr std::uint32_t kTagRecordKey = 0x0FF9;
+constexpr std::uint32_t kTagDisplayName = 0x3001;
+constexpr std::uint32_t kTagContainerClass = 0x3613;
+constexpr std::uint32_t kTagIpmSubtreeEntryId = 0x35E0;
+constexpr std::uint32_t kTagMessageCodepage = 0x3FFD;
+constexpr std::uint32_t kTagInternetCodepage = 0x3FDE;
+
+[[noreturn]] void Damaged(const std::string& what, libpff_error_t* error) {
+    std::string detail = what;
+    if (error != nullptr) {
+        char text[512] = {};
+        if (libpff_error_sprint(error, text, sizeof text) > 0) {
+            // libpff stacks its messages; the innermost cause is the first line.
+            std::string first(text);
+            auto nl = first.find('\n');
+            if (nl != std::string::npos)
+                first.resize(nl);
+            if (!first.empty())
+                detail += " (" + first + ")";
+        }
+        libpff_error_free(&error);
+    }
+    throw OutlookError(detail, hresult::MAPI_E_CORRUPT_DATA_);
+}
+
+struct ItemDeleter {
+    void operator()(libpff_item_t* item) const { libpff_item_free(&item, nullptr); }
+};
+using Item = std::unique_ptr<libpff_item_t, ItemDeleter>;
+
+struct RecordSetDeleter {
+    void operator()(libpff_record_set_t* set) const { libpff_record_set_free(&set, nullptr); }
+};
+using RecordSet = std::unique_ptr<libpff_record_set_t, RecordSetDeleter>;
+
+struct EntryDeleter {
+    void operator()(libpff_record_entry_t* entry) const { libpff_record_entry_free(&entry, nullptr); }
+};
+using Entry = std::unique_ptr<libpff_record_entry_t, EntryDeleter>;
+
+class File {
+public:
+    explicit File(const std::string& path) {
+        libpff_error_t* error = nullptr;
+        if (libpff_file_initialize(&file_, &error) != 1)
+            Damaged("libpff could not start", error);
+        if (libpff_file_open(file_, path.c_str(), LIBPFF_OPEN_READ, &error) != 1)
+            Damaged("its structure cannot be read", error);
+        opened_ = true;
+    }
+    ~File() {
+        if (opened_)
+            libpff_file_close(file_, nullptr);
+        libpff_file_free(&file_, nullptr);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    libpff_file_t* get() const { return file_; }
+
+private:
+    libpff_file_t* file_ = nullptr;
+    bool opened_ = false;
+};
+
+RecordSet FirstRecordSet(libpff_item_t* item) {
+    libpff_error_t* error = nullptr;
+    int sets = 0;
+    if (libpff_item_get_number_of_record_sets(item, &sets, &error) != 1)
+        Damaged("an item's properties cannot be read", error);
+    if (sets < 1)
+        return nullptr;
+    libpff_record_set_t* set = nullptr;
+    if (libpff_item_get_record_set_by_index(item, 0, &set, &error) != 1)
+        Damaged("an item's properties cannot be read", error);
+    return RecordSet(set);
+}
+
+std::vector<std::uint8_t> EntryData(libpff_record_entry_t* entry) {
+    libpff_error_t* error = nullptr;
+    std::size_t size = 0;
+    if (libpff_record_entry_get_data_size(entry, &size, &error) != 1)
+        Damaged("a property cannot be read", error);
+    std::vector<std::uint8_t> data(size);
+    if (size != 0 && libpff_record_entry_get_data(entry, data.data(), size, &error) != 1)
+        Damaged("a property cannot be read", error);
+    return data;
+}
+
+std::u16string Utf16Le(const std::vector<std::uint8_t>& data) {
+    std::u16string s(data.size() / 2, u'\0');
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    while (!s.empty() && s.back() == u'\0')
+        s.pop_back();
+    return s;
+}
+
+// Finds a property of an item by its tag id, whatever its string type; the named
+// property map is bypassed so that ids above 0x8000 are not confused with LIDs.
+Entry FindTagged(libpff_record_set_t* set, std::uint32_t id) {
+    libpff_error_t* error = nullptr;
+    libpff_record_entry_t* entry = nullptr;
+    std::uint32_t valueType = 0;
+    int found = libpff_record_set_get_entry_by_type(
+        set, id, valueType, &entry,
+        LIBPFF_ENTRY_VALUE_FLAG_MATCH_ANY_VALUE_TYPE | LIBPFF_ENTRY_VALUE_FLAG_IGNORE_NAME_TO_ID_MAP, &error);
+    if (found == -1)
+        Damaged("a property cannot be read", error);
+    return Entry(found == 1 ? entry : nullptr);
+}
+
+std::uint32_t ValueType(libpff_record_entry_t* entry) {
+    std::uint32_t type = 0;
+    if (libpff_record_entry_get_value_type(entry, &type, nullptr) != 1)
+        return 0;
+    return type;
+}
+
+std::optional<std::uint32_t> LongValue(libpff_record_set_t* set, std::uint32_t id) {
+    Entry entry = FindTagged(set, id);
+    if (!entry || ValueType(entry.get()) != kPtLong)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    if (libpff_record_entry_get_data_as_32bit_integer(entry.get(), &value, nullptr) != 1)
+        return std::nullopt;
+    return value;
+}
+
+std::u16string TextOf(libpff_record_entry_t* entry, std::uint32_t codePage) {
+    std::uint32_t type = ValueType(entry);
+    if (type == kPtUnicode)
+        return Utf16Le(EntryData(entry));
+    if (type == kPtString8) {
+        std::vector<std::uint8_t> data = EntryData(entry);
+        while (!data.empty() && data.back() == 0)
+            data.pop_back();
+        return DecodeAnsi(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), codePage);
+    }
+    return {};
+}
+
+std::u16string TaggedText(libpff_record_set_t* set, std::uint32_t id, std::uint32_t codePage) {
+    Entry entry = FindTagged(set, id);
+    return entry ? TextOf(entry.get(), codePage) : std::u16string();
+}
+
+std::uint32_t CodePageOf(libpff_record_set_t* set, std::uint32_t fallback) {
+    if (auto cp = LongValue(set, kTagMessageCodepage))
+        return *cp;
+    if (auto cp = LongValue(set, kTagInternetCodepage))
+        return *cp;
+    return fallback;
+}
+
+bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char16_t a = text[i], b = prefix[i];
+        if (a >= u'a' && a <= u'z')
+            a = static_cast<char16_t>(a - 32);
+        if (b >= u'a' && b <= u'z')
+            b = static_cast<char16_t>(b - 32);
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+// The property set of a named property, when it is PSETID_Address and numeric: its LID.
+std::optional<std::uint32_t> AddressLid(libpff_record_entry_t* entry) {
+    libpff_name_to_id_map_entry_t* named = nullptr;
+    if (libpff_record_entry_get_name_to_id_map_entry(entry, &named, nullptr) != 1 || named == nullptr)
+        return std::nullopt;
+    std::optional<std::uint32_t> lid;
+    std::uint8_t kind = 0;
+    std::uint8_t guid[16];
+    std::uint32_t number = 0;
+    if (libpff_name_to_id_map_entry_get_type(named, &kind, nullptr) == 1 &&
+        kind == LIBPFF_NAME_TO_ID_MAP_ENTRY_TYPE_NUMERIC &&
+        libpff_name_to_id_map_entry_get_guid(named, guid, sizeof guid, nullptr) == 1 &&
+        std::memcmp(guid, kPsetidAddress, sizeof guid) == 0 &&
+        libpff_name_to_id_map_entry_get_number(named, &number, nullptr) == 1)
+        lid = number;
+    // The map entry belongs to the file's name map, not to the record entry.
+    return lid;
+}
+
+SnapshotItem ReadItem(libpff_item_t* message, std::uint32_t storeCodePage) {
+    SnapshotItem item;
+    RecordSet set = FirstRecordSet(message);
+    if (!set)
+        return item;
+    std::uint32_t codePage = CodePageOf(set.get(), storeCodePage);
+    item.IsContact = StartsWithNoCase(TaggedText(set.get(), kTagMessageClass, codePage), u"IPM.Contact");
+    if (!item.IsContact)
+        return item;
+
+    libpff_error_t* error = nullptr;
+    int count = 0;
+    if (libpff_record_set_get_number_of_entries(set.get(), &count, &error) != 1)
+        Damaged("a contact's properties cannot be read", error);
+    RawContact raw;
+    for (int i = 0; i < count; ++i) {
+        libpff_record_entry_t* rawEntry = nullptr;
+        if (libpff_record_set_get_entry_by_index(set.get(), i, &rawEntry, &error) != 1)
+            Damaged("a contact's properties cannot be read", error);
+        Entry entry(rawEntry);
+        std::uint32_t type = ValueType(entry.get());
+        if (type != kPtUnicode && type != kPtString8)
+            continue;
+        if (auto lid = AddressLid(entry.get())) {
+            if (int slot = RawContact::SlotOfLid(*lid); slot >= 0)
+                raw.Values[static_cast<std::size_t>(slot)] = TextOf(entry.get(), codePage);
+            continue;
+        }
+        std::uint32_t id = 0;
+        if (libpff_record_entry_get_entry_type(entry.get(), &id, nullptr) != 1 || id >= 0x8000)
+            continue;
+        if (int slot = RawContact::SlotOfTag(id); slot >= 0)
+            raw.Values[static_cast<std::size_t>(slot)] = TextOf(entry.get(), codePage);
+    }
+    item.Properties = raw.ToContactProperties();
+    return item;
+}
+
+std::vector<SnapshotItem> ReadItems(libpff_item_t* folder, std::uint32_t storeCodePage) {
+    libpff_error_t* error = nullptr;
+    int count = 0;
+    if (libpff_folder_get_number_of_sub_messages(folder, &count, &error) != 1)
+        Damaged("a folder's items cannot be listed", error);
+    std::vector<SnapshotItem> items;
+    items.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        libpff_item_t* raw = nullptr;
+        if (libpff_folder_get_sub_message(folder, i, &raw, &error) != 1)
+            Damaged("an item cannot be read", error);
+        Item message(raw);
+        items.push_back(ReadItem(message.get(), storeCodePage));
+    }
+    return items;
+}
+
+std::uint32_t IdentifierOf(libpff_item_t* item) {
+    std::uint32_t id = 0;
+    libpff_error_t* error = nullptr;
+    if (libpff_item_get_identifier(item, &id, &error) != 1)
+        Damaged("an item has no identifier", error);
+    return id;
+}
+
+class Walker {
+public:
+    explicit Walker(std::uint32_t codePage) : codePage_(codePage) {}
+
+    void Folder(libpff_item_t* folder, SnapshotFolder& out, int depth) {
+        out.Nid = IdentifierOf(folder);
+        if (depth > kMaxFolderDepth || !seen_.insert(out.Nid).second)
+            Damaged("its folders form a loop", nullptr);
+        if (RecordSet set = FirstRecordSet(folder)) {
+            out.Name = TaggedText(set.get(), kTagDisplayName, codePage_);
+            out.ContainerClass = TaggedText(set.get(), kTagContainerClass, codePage_);
+        }
+        if (DefaultItemTypeForContainerClass(Ascii(out.ContainerClass)) == olContactItem) {
+            out.Items = ReadItems(folder, codePage_);
+            out.ItemsRead = true;
+        }
+        libpff_error_t* error = nullptr;
+        int count = 0;
+        if (libpff_folder_get_number_of_sub_folders(folder, &count, &error) != 1)
+            Damaged("a folder's subfolders cannot be listed", error);
+        out.Folders.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            libpff_item_t* raw = nullptr;
+            if (libpff_folder_get_sub_folder(folder, i, &raw, &error) != 1)
+                Damaged("a subfolder cannot be read", error);
+            Item sub(raw);
+            Folder(sub.get(), out.Folders[static_cast<std::size_t>(i)], depth + 1);
+        }
+    }
+
+    static std::string Ascii(const std::u16string& s) {
+        std::string out;
+        out.reserve(s.size());
+        for (char16_t c : s)
+            out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        return out;
+    }
+
+private:
+    std::uint32_t codePage_;
+    std::set<std::uint32_t> seen_;
+};
+
+// The node id at the end of an entry id (flags, provider id, node id).
+std::optional<std::uint32_t> NidOfEntryId(const std::vector<std::uint8_t>& id) {
+    if (id.size() < 24)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(id[20] | (id[21] << 8) | (id[22] << 16) |
+                                      (static_cast<std::uint32_t>(id[23]) << 24));
+}
+
+Item TopOfPersonalFolders(libpff_file_t* file, std::optional<std::uint32_t> subtreeNid) {
+    libpff_error_t* error = nullptr;
+    libpff_item_t* raw = nullptr;
+    int found = libpff_file_get_root_folder(file, &raw, &error);
+    if (found != 1)
+        Damaged("it has no root folder", found == -1 ? error : nullptr);
+    Item root(raw);
+    if (!subtreeNid)
+        return root;
+    int count = 0;
+    if (libpff_folder_get_number_of_sub_folders(root.get(), &count, &error) != 1)
+        Damaged("the root folder's subfolders cannot be listed", error);
+    for (int i = 0; i < count; ++i) {
+        libpff_item_t* sub = nullptr;
+        if (libpff_folder_get_sub_folder(root.get(), i, &sub, &error) != 1)
+            Damaged("a subfolder cannot be read", error);
+        Item candidate(sub);
+        if (IdentifierOf(candidate.get()) == *subtreeNid)
+            return candidate;
+    }
+    return root;
+}
+
+} // namespace
+
+StoreSnapshot ReadStore(const std::string& path) {
+    File file(path);
+    libpff_error_t* error = nullptr;
+    std::uint8_t contentType = 0;
+    if (libpff_file_get_content_type(file.get(), &contentType, &error) != 1)
+        Damaged("its kind cannot be read", error);
+    if (contentType != LIBPFF_FILE_CONTENT_TYPE_PST && contentType != LIBPFF_FILE_CONTENT_TYPE_OST)
+        throw OutlookError("it is an address book, not a store of folders", hresult::E_FAIL_);
+
+    StoreSnapshot snapshot;
+    std::uint32_t codePage = kDefaultAnsiCodePage;
+    std::optional<std::uint32_t> subtreeNid;
+    libpff_item_t* rawStore = nullptr;
+    int hasStore = libpff_file_get_message_store(file.get(), &rawStore, &error);
+    if (hasStore == -1)
+        Damaged("its message store cannot be read", error);
+    if (hasStore == 1) {
+        Item store(rawStore);
+        if (RecordSet set = FirstRecordSet(store.get())) {
+            codePage = CodePageOf(set.get(), codePage);
+            snapshot.DisplayName = TaggedText(set.get(), kTagDisplayName, codePage);
+            if (Entry key = FindTagged(set.get(), kTagRecordKey); key && ValueType(key.get()) == kPtBinary)
+                snapshot.RecordKey = EntryData(key.get());
+            if (Entry id = FindTagged(set.get(), kTagIpmSubtreeEntryId); id && ValueType(id.get()) == kPtBinary)
+                subtreeNid = NidOfEntryId(EntryData(id.get()));
+        }
+    }
+    Item top = TopOfPersonalFolders(file.get(), subtreeNid);
+    Walker(codePage).Folder(top.get(), snapshot.Root, 0);
+    return snapshot;
+}
+
+std::vector<SnapshotItem> ReadFolderItems(const std::string& path, std::uint32_t folderNid) {
+    File file(path);
+    libpff_error_t* error = nullptr;
+    std::uint32_t codePage = kDefaultAnsiCodePage;
+    libpff_item_t* raw = nullptr;
+    if (libpff_file_get_message_store(file.get(), &raw, &error) == 1) {
+        Item store(raw);
+        if (RecordSet set = FirstRecordSet(store.get()))
+            codePage = CodePageOf(set.get(), codePage);
+    } else if (error != nullptr) {
+        libpff_error_free(&error);
+    }
+    raw = nullptr;
+    if (libpff_file_get_item_by_identifier(file.get(), folderNid, &raw, &error) != 1)
+        Damaged("a folder cannot be found again", error);
+    Item folder(raw);
+    return ReadItems(folder.get(), codePage);
+}
+
+} // namespace outlook::pst

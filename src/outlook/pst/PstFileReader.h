@@ -1,0 +1,21 @@
+// Reads an Outlook data file through libpff into a snapshot. Runs inside the isolated
+// process: a damaged file may make libpff fail, crash or loop, and none of that may
+// reach the program.
+#pragma once
+
+#include "outlook/pst/PstSnapshot.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace outlook::pst {
+
+// The folder tree under the top of the personal folders, with the items of every
+// contact folder. Raises OutlookError when libpff cannot read the file.
+StoreSnapshot ReadStore(const std::string& path);
+
+// The items of one folder, found by its node id.
+std::vector<SnapshotItem> ReadFolderItems(const std::string& path, std::uint32_t folderNid);
+
+} // namespace outlook::pst

@@ -1,0 +1,172 @@
+#include "outlook/pst/PstSnapshot.h"
+
+#include <cstring>
+
+namespace outlook::pst {
+namespace {
+
+class Writer {
+public:
+    void Number(std::uint64_t v) {
+        while (v >= 0x80) {
+            out_.push_back(static_cast<char>((v & 0x7F) | 0x80));
+            v >>= 7;
+        }
+        out_.push_back(static_cast<char>(v));
+    }
+    void Text(const std::u16string& s) {
+        Number(s.size());
+        for (char16_t c : s) {
+            out_.push_back(static_cast<char>(c & 0xFF));
+            out_.push_back(static_cast<char>(c >> 8));
+        }
+    }
+    void Bytes(const std::vector<std::uint8_t>& b) {
+        Number(b.size());
+        out_.append(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    void Folder(const SnapshotFolder& f) {
+        Number(f.Nid);
+        Text(f.Name);
+        Text(f.ContainerClass);
+        Number(f.ItemsRead ? 1 : 0);
+        Items(f.Items);
+        Number(f.Folders.size());
+        for (const SnapshotFolder& sub : f.Folders)
+            Folder(sub);
+    }
+    void Items(const std::vector<SnapshotItem>& items) {
+        Number(items.size());
+        for (const SnapshotItem& item : items) {
+            Number(item.IsContact ? 1 : 0);
+            if (!item.IsContact)
+                continue;
+            // Only the present properties travel: most contacts fill a few of them.
+            std::uint32_t present = 0;
+            for (int i = 0; i < kContactPropertyCount; ++i)
+                if (!item.Properties[static_cast<std::size_t>(i)].empty())
+                    present |= 1u << i;
+            Number(present);
+            for (int i = 0; i < kContactPropertyCount; ++i)
+                if (present & (1u << i))
+                    Text(item.Properties[static_cast<std::size_t>(i)]);
+        }
+    }
+    std::string Take() { return std::move(out_); }
+
+private:
+    std::string out_;
+};
+
+[[noreturn]] void Corrupt() {
+    throw OutlookError("The data read from the Outlook data file is damaged.", hresult::MAPI_E_CORRUPT_DATA_);
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view in) : in_(in) {}
+
+    std::uint64_t Number() {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (pos_ >= in_.size())
+                Corrupt();
+            auto b = static_cast<std::uint8_t>(in_[pos_++]);
+            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+        Corrupt();
+    }
+    std::size_t Count(std::size_t minBytesEach) {
+        std::uint64_t n = Number();
+        if (minBytesEach != 0 && n > (in_.size() - pos_) / minBytesEach)
+            Corrupt();
+        return static_cast<std::size_t>(n);
+    }
+    std::u16string Text() {
+        std::size_t n = Count(2);
+        std::u16string s(n, u'\0');
+        for (std::size_t i = 0; i < n; ++i) {
+            s[i] = static_cast<char16_t>(static_cast<std::uint8_t>(in_[pos_]) |
+                                         (static_cast<std::uint8_t>(in_[pos_ + 1]) << 8));
+            pos_ += 2;
+        }
+        return s;
+    }
+    std::vector<std::uint8_t> Bytes() {
+        std::size_t n = Count(1);
+        std::vector<std::uint8_t> b(n);
+        if (n != 0)
+            std::memcpy(b.data(), in_.data() + pos_, n);
+        pos_ += n;
+        return b;
+    }
+    void Folder(SnapshotFolder& f, int depth) {
+        if (depth > 1000)
+            Corrupt();
+        f.Nid = static_cast<std::uint32_t>(Number());
+        f.Name = Text();
+        f.ContainerClass = Text();
+        f.ItemsRead = Number() != 0;
+        Items(f.Items);
+        f.Folders.resize(Count(4));
+        for (SnapshotFolder& sub : f.Folders)
+            Folder(sub, depth + 1);
+    }
+    void Items(std::vector<SnapshotItem>& items) {
+        items.resize(Count(1));
+        for (SnapshotItem& item : items) {
+            item.IsContact = Number() != 0;
+            if (!item.IsContact)
+                continue;
+            std::uint64_t present = Number();
+            for (int i = 0; i < kContactPropertyCount; ++i)
+                if (present & (1u << i))
+                    item.Properties[static_cast<std::size_t>(i)] = Text();
+        }
+    }
+    bool AtEnd() const { return pos_ == in_.size(); }
+
+private:
+    std::string_view in_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace
+
+std::string EncodeSnapshot(const StoreSnapshot& snapshot) {
+    Writer w;
+    w.Text(snapshot.DisplayName);
+    w.Bytes(snapshot.RecordKey);
+    w.Folder(snapshot.Root);
+    return w.Take();
+}
+
+StoreSnapshot DecodeSnapshot(std::string_view bytes) {
+    Reader r(bytes);
+    StoreSnapshot s;
+    s.DisplayName = r.Text();
+    s.RecordKey = r.Bytes();
+    r.Folder(s.Root, 0);
+    if (!r.AtEnd())
+        Corrupt();
+    return s;
+}
+
+std::string EncodeItems(const std::vector<SnapshotItem>& items) {
+    Writer w;
+    w.Items(items);
+    return w.Take();
+}
+
+std::vector<SnapshotItem> DecodeItems(std::string_view bytes) {
+    Reader r(bytes);
+    std::vector<SnapshotItem> items;
+    r.Items(items);
+    if (!r.AtEnd())
+        Corrupt();
+    return items;
+}
+
+} // namespace outlook::pst
