@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -90,29 +91,266 @@ class TJvSimpleXMLElems;
 class TJvSimpleXMLProps;
 class TJvSimpleXMLElemsProlog;
 
-// The interface below is what the rest of the program relies on; the classes'
-// data members and any further members are the document's own business.
-//
-// TJvSimpleXMLProp:       const std::string& Name() const; const std::string& NameSpace() const;
-//                         const std::string& Value() const; void SetValue(std::string);
-// TJvSimpleXMLElem:       const std::string& Name() const; const std::string& NameSpace() const;
-//                         const std::string& Value() const; void SetValue(std::string);
-//                         TJvSimpleXMLElem* Parent() const;
-//                         void ClearElement(); void SetElementName(std::string_view);
-//                         int ChildCount() const; TJvSimpleXMLElem* ChildAt(int) const;
-//                         TJvSimpleXMLElem* FindChild(std::string_view name) const;
-//                         TJvSimpleXMLElemClassic& AddChild(std::string_view name);
-//                         TJvSimpleXMLElemClassic& AddChildWithValue(std::string_view name, std::string_view value);
-//                         TJvSimpleXMLProp& AddAttribute(std::string_view name, std::string_view value);
-//                         TJvSimpleXMLElems& Items(); TJvSimpleXMLProps& Properties();
-// TJvSimpleXML:           TJvSimpleXMLElemClassic& Root(); TJvSimpleXMLElemsProlog& Prolog();
-//                         void ClearProlog();
-//                         const std::string& FileName() const; void SetFileName(const std::string&);  (loads)
-//                         void LoadDocumentFile(const std::string&); void ReadDocument(std::string_view bytes);
-//                         void WriteDocument(TByteSink&); std::string WriteDocumentToString();
-//                         void WriteDocumentFile(const std::string&);
-//                         TJvSimpleXMLElemHeader& EnsureHeader();
-//                         const std::string& IndentString() const; void SetIndentString(std::string_view);
-//                         TJvSimpleXMLOptions Options() const; void SetOptions(TJvSimpleXMLOptions);
-//                         virtual std::string EncodeText(std::string_view) const;
-//                         virtual std::string DecodeText(std::string_view) const;
+// The node kinds; the reader and the writer dispatch on them.
+enum class TJvSimpleXMLElemKind : std::uint8_t { Classic, Text, Comment, CData, Header, DocType, Sheet };
+
+// One attribute: name, namespace prefix and unescaped value.
+class TJvSimpleXMLProp {
+public:
+    TJvSimpleXMLProp(std::string_view name, std::string_view value, std::string_view nameSpace = {});
+    TJvSimpleXMLProp(const TJvSimpleXMLProp&) = delete;
+    TJvSimpleXMLProp& operator=(const TJvSimpleXMLProp&) = delete;
+
+    const std::string& Name() const { return name_; }
+    const std::string& NameSpace() const;
+    void SetNameSpace(std::string_view nameSpace);
+    const std::string& Value() const { return value_; }
+    void SetValue(std::string value) { value_ = std::move(value); }
+    // "prefix:name", or the name alone.
+    std::string FullName() const;
+
+private:
+    std::string name_;
+    std::string value_;
+    std::unique_ptr<std::string> nameSpace_; // rare, so kept out of line
+};
+
+// The attributes of one node, in insertion order; names need not be unique.
+class TJvSimpleXMLProps {
+public:
+    explicit TJvSimpleXMLProps(TJvSimpleXMLElem* owner) : owner_(owner) {}
+    TJvSimpleXMLProps(const TJvSimpleXMLProps&) = delete;
+    TJvSimpleXMLProps& operator=(const TJvSimpleXMLProps&) = delete;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    // Nothing for an index outside 0..Count()-1.
+    TJvSimpleXMLProp* Item(int index) const;
+    // Case-insensitive by the code page's rules, last match wins; with sxoAutoCreate a
+    // miss appends an empty attribute of that name.
+    TJvSimpleXMLProp* ItemNamed(std::string_view name);
+    TJvSimpleXMLProp& Add(std::string_view name, std::string_view value);
+    void Clear() { items_.clear(); }
+
+private:
+    TJvSimpleXMLElem* owner_;
+    std::vector<std::unique_ptr<TJvSimpleXMLProp>> items_;
+};
+
+// The children of one element, in insertion order; names need not be unique.
+class TJvSimpleXMLElems {
+public:
+    explicit TJvSimpleXMLElems(TJvSimpleXMLElem* owner) : owner_(owner) {}
+    TJvSimpleXMLElems(const TJvSimpleXMLElems&) = delete;
+    TJvSimpleXMLElems& operator=(const TJvSimpleXMLElems&) = delete;
+    ~TJvSimpleXMLElems();
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    TJvSimpleXMLElem* Item(int index) const;
+    // Case-insensitive by the code page's rules, last match wins; with sxoAutoCreate a
+    // miss appends a new element of that name.
+    TJvSimpleXMLElem* ItemNamed(std::string_view name);
+    TJvSimpleXMLElemClassic& Add(std::string_view name);
+    TJvSimpleXMLElemClassic& Add(std::string_view name, std::string_view value);
+    // Appends a node created for this list's owner (its parent must be the owner).
+    TJvSimpleXMLElem& Add(std::unique_ptr<TJvSimpleXMLElem> node);
+    // Frees every child and their subtrees without recursion, so depth costs no stack.
+    void Clear();
+
+private:
+    friend class TJvSimpleXMLElem;
+    friend class TJvSimpleXMLReader;
+    TJvSimpleXMLElem* owner_;
+    std::vector<std::unique_ptr<TJvSimpleXMLElem>> items_;
+};
+
+// A node of the tree. Elements, text runs, comments and CDATA sections live under an
+// element; the XML declaration, document type and stylesheet live in the prolog.
+class TJvSimpleXMLElem {
+public:
+    explicit TJvSimpleXMLElem(TJvSimpleXMLElem* parent);
+    TJvSimpleXMLElem(const TJvSimpleXMLElem&) = delete;
+    TJvSimpleXMLElem& operator=(const TJvSimpleXMLElem&) = delete;
+    virtual ~TJvSimpleXMLElem();
+
+    virtual TJvSimpleXMLElemKind Kind() const = 0;
+
+    const std::string& Name() const { return name_; }
+    const std::string& NameSpace() const;
+    void SetNameSpace(std::string_view nameSpace);
+    // "prefix:name", or the name alone.
+    std::string FullName() const;
+    const std::string& Value() const { return value_; }
+    void SetValue(std::string value) { value_ = std::move(value); }
+    TJvSimpleXMLElem* Parent() const { return parent_; }
+    // The document whose options escape this node's texts; none for prolog items.
+    TJvSimpleXML* Document() const { return document_; }
+
+    // Frees children and attributes; name, prefix, value and place in the parent stay.
+    void ClearElement();
+    // An empty name, or one equal to the current name, changes nothing.
+    void SetElementName(std::string_view name);
+    int ChildCount() const { return items_ ? items_->Count() : 0; }
+    TJvSimpleXMLElem* ChildAt(int index) const { return items_ ? items_->Item(index) : nullptr; }
+    TJvSimpleXMLElem* FindChild(std::string_view name) const;
+    TJvSimpleXMLElemClassic& AddChild(std::string_view name);
+    TJvSimpleXMLElemClassic& AddChildWithValue(std::string_view name, std::string_view value);
+    TJvSimpleXMLProp& AddAttribute(std::string_view name, std::string_view value);
+    TJvSimpleXMLElems& Items();
+    TJvSimpleXMLProps& Properties();
+    bool HasItems() const { return items_ && items_->Count() > 0; }
+    bool HasProperties() const { return props_ && props_->Count() > 0; }
+    // The attribute list without creating it; may be null.
+    const TJvSimpleXMLProps* PropertiesOrNull() const { return props_.get(); }
+
+    // Parses this node from data at pos by the rules of its kind and returns the position
+    // after it; EJvSimpleXMLError for malformed bytes.
+    std::size_t ReadNode(std::string_view data, std::size_t pos = 0);
+    // Writes this node and everything under it behind the indentation prefix.
+    void WriteNode(TByteSink& sink, std::string_view prefix = {}) const;
+
+protected:
+    // For the root element, which takes its document from the document itself.
+    TJvSimpleXMLElem(TJvSimpleXMLElem* parent, TJvSimpleXML* document);
+
+private:
+    friend class TJvSimpleXMLElems;
+    friend class TJvSimpleXMLReader;
+    std::string name_;
+    std::string value_;
+    TJvSimpleXMLElem* parent_;
+    TJvSimpleXML* document_;
+    std::unique_ptr<TJvSimpleXMLElems> items_;
+    std::unique_ptr<TJvSimpleXMLProps> props_;
+    std::unique_ptr<std::string> nameSpace_; // rare, so kept out of line
+};
+
+// An element: name, prefix, attributes, children, text value.
+class TJvSimpleXMLElemClassic : public TJvSimpleXMLElem {
+public:
+    explicit TJvSimpleXMLElemClassic(TJvSimpleXMLElem* parent) : TJvSimpleXMLElem(parent) {}
+    TJvSimpleXMLElemKind Kind() const override { return TJvSimpleXMLElemKind::Classic; }
+
+private:
+    friend class TJvSimpleXML;
+    TJvSimpleXMLElemClassic(TJvSimpleXMLElem* parent, TJvSimpleXML* document) : TJvSimpleXMLElem(parent, document) {}
+};
+
+// A run of character data among other children of an element.
+class TJvSimpleXMLElemText : public TJvSimpleXMLElem {
+public:
+    using TJvSimpleXMLElem::TJvSimpleXMLElem;
+    TJvSimpleXMLElemKind Kind() const override { return TJvSimpleXMLElemKind::Text; }
+};
+
+// "<!--text-->"; its text is never escaped.
+class TJvSimpleXMLElemComment : public TJvSimpleXMLElem {
+public:
+    using TJvSimpleXMLElem::TJvSimpleXMLElem;
+    TJvSimpleXMLElemKind Kind() const override { return TJvSimpleXMLElemKind::Comment; }
+};
+
+// "<![CDATA[text]]>"; its text is never escaped.
+class TJvSimpleXMLElemCData : public TJvSimpleXMLElem {
+public:
+    using TJvSimpleXMLElem::TJvSimpleXMLElem;
+    TJvSimpleXMLElemKind Kind() const override { return TJvSimpleXMLElemKind::CData; }
+};
+
+// The XML declaration, kept as its three fields only.
+class TJvSimpleXMLElemHeader : public TJvSimpleXMLElem {
+public:
+    explicit TJvSimpleXMLElemHeader(TJvSimpleXMLElem* parent = nullptr) : TJvSimpleXMLElem(parent) {}
+    TJvSimpleXMLElemKind Kind() const override { return TJvSimpleXMLElemKind::Header; }
+
+    const std::string& Version() const { return version_; }
+    void SetVersion(std::string_view version) { version_ = version; }
+    const std::string& Encoding() const { return encoding_; }
+    void SetEncoding(std::string_view encoding) { encoding_ = encoding; }
+    bool StandAlone() const { return standAlone_; }
+    void SetStandAlone(bool standAlone) { standAlone_ = standAlone; }
+
+private:
+    std::string version_ = "1.0";
+    std::string encoding_ = "iso-8859-1";
+    bool standAlone_ = false;
+};
+
+// "<!DOCTYPE text>"; the value holds the trimmed text.
+class TJvSimpleXMLElemDocType : public TJvSimpleXMLElem {
+public:
+    explicit TJvSimpleXMLElemDocType(TJvSimpleXMLElem* parent = nullptr) : TJvSimpleXMLElem(parent) {}
+    TJvSimpleXMLElemKind Kind() const override { return TJvSimpleXMLElemKind::DocType; }
+};
+
+// "<?xml-stylesheet ...?>" with its attributes, values unescaped.
+class TJvSimpleXMLElemSheet : public TJvSimpleXMLElem {
+public:
+    explicit TJvSimpleXMLElemSheet(TJvSimpleXMLElem* parent = nullptr) : TJvSimpleXMLElem(parent) {}
+    TJvSimpleXMLElemKind Kind() const override { return TJvSimpleXMLElemKind::Sheet; }
+};
+
+// The items before the root element, in document order.
+class TJvSimpleXMLElemsProlog {
+public:
+    TJvSimpleXMLElemsProlog() = default;
+    TJvSimpleXMLElemsProlog(const TJvSimpleXMLElemsProlog&) = delete;
+    TJvSimpleXMLElemsProlog& operator=(const TJvSimpleXMLElemsProlog&) = delete;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    TJvSimpleXMLElem* Item(int index) const;
+    TJvSimpleXMLElem& Add(std::unique_ptr<TJvSimpleXMLElem> item);
+    void Clear() { items_.clear(); }
+    // The first XML declaration; a default one is inserted first when there is none.
+    TJvSimpleXMLElemHeader& EnsureHeader();
+
+private:
+    std::vector<std::unique_ptr<TJvSimpleXMLElem>> items_;
+};
+
+// The document: root element, prolog, options, and the file it was loaded from.
+class TJvSimpleXML {
+public:
+    TJvSimpleXML();
+    TJvSimpleXML(const TJvSimpleXML&) = delete;
+    TJvSimpleXML& operator=(const TJvSimpleXML&) = delete;
+    virtual ~TJvSimpleXML();
+
+    TJvSimpleXMLElemClassic& Root() { return *root_; }
+    const TJvSimpleXMLElemClassic& Root() const { return *root_; }
+    TJvSimpleXMLElemsProlog& Prolog() { return prolog_; }
+    const TJvSimpleXMLElemsProlog& Prolog() const { return prolog_; }
+    void ClearProlog() { prolog_.Clear(); }
+
+    const std::string& FileName() const { return fileName_; }
+    // Stores the path and loads the file, every time, also for the same path.
+    void SetFileName(const std::string& fileName);
+    // EFOpenError when the file cannot be read; the tree is then unchanged.
+    void LoadDocumentFile(const std::string& fileName);
+    // Clears root and prolog, then reads; EJvSimpleXMLError for a malformed document.
+    void ReadDocument(std::string_view bytes);
+    void WriteDocument(TByteSink& sink);
+    std::string WriteDocumentToString();
+    // Replaces the file as a whole: the old content stays intact if anything fails.
+    void WriteDocumentFile(const std::string& fileName);
+    TJvSimpleXMLElemHeader& EnsureHeader() { return prolog_.EnsureHeader(); }
+
+    const std::string& IndentString() const { return indentString_; }
+    // Ignored when the value holds anything but blanks and tabs.
+    void SetIndentString(std::string_view indent);
+    TJvSimpleXMLOptions Options() const { return options_; }
+    void SetOptions(TJvSimpleXMLOptions options) { options_ = options; }
+
+    virtual std::string EncodeText(std::string_view text) const;
+    virtual std::string DecodeText(std::string_view text) const;
+    // The forms the writer and reader call, appending to out to spare a string per value;
+    // the two above are built on them.
+    virtual void EncodeTextTo(std::string& out, std::string_view text) const;
+    virtual void DecodeTextTo(std::string& out, std::string_view text) const;
+
+private:
+    std::unique_ptr<TJvSimpleXMLElemClassic> root_;
+    TJvSimpleXMLElemsProlog prolog_;
+    std::string fileName_;
+    std::string indentString_ = "  ";
+    TJvSimpleXMLOptions options_ = TJvSimpleXMLOptions::Default();
+};

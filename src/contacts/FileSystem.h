@@ -1,0 +1,35 @@
+// The few file operations the document needs, behind one seam so that another
+// platform's implementation can take the place of the POSIX one.
+#pragma once
+
+#include "JvSimpleXml.h"
+
+#include <string>
+
+namespace jvfs {
+
+// The whole file; EFOpenError ("Cannot open file ...") when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
+// A sink that builds a new file beside the target and puts it in the target's place only
+// on Commit, after the bytes are on the device. Until then, and after any failure, the
+// target keeps its old content; an uncommitted temporary file is removed.
+class TReplaceFileSink : public TByteSink {
+public:
+    // EFOpenError for an existing target that may not be written, EFCreateError when the
+    // target does not exist and cannot be created.
+    explicit TReplaceFileSink(const std::string& path);
+    TReplaceFileSink(const TReplaceFileSink&) = delete;
+    TReplaceFileSink& operator=(const TReplaceFileSink&) = delete;
+    ~TReplaceFileSink() override;
+
+    // EWriteError naming the target on any failure.
+    void Write(const char* data, std::size_t size) override;
+    void Commit();
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+} // namespace jvfs

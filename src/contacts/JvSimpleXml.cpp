@@ -1,0 +1,99 @@
+#include "JvSimpleXml.h"
+#include "FileSystem.h"
+#include "XmlIo.h"
+#include "XmlText.h"
+
+TJvSimpleXML::TJvSimpleXML() : root_(new TJvSimpleXMLElemClassic(nullptr, this)) {}
+
+TJvSimpleXML::~TJvSimpleXML() = default;
+
+void TJvSimpleXML::SetFileName(const std::string& fileName) {
+    fileName_ = fileName;
+    LoadDocumentFile(fileName);
+}
+
+void TJvSimpleXML::LoadDocumentFile(const std::string& fileName) {
+    std::string bytes = jvfs::ReadWholeFile(fileName);
+    ReadDocument(bytes);
+}
+
+void TJvSimpleXML::ReadDocument(std::string_view bytes) {
+    root_->ClearElement();
+    ClearProlog();
+    TJvSimpleXMLReader::ReadDocument(*this, bytes);
+    // A file without root element (or with a nameless one) would otherwise leave a root
+    // that writes no tags of its own, and a later save would put the contacts at top level.
+    if (root_->Name().empty())
+        root_->SetElementName("contacts");
+}
+
+void TJvSimpleXML::WriteDocument(TByteSink& sink) {
+    std::string buffer;
+    TJvSimpleXMLWriter writer(buffer, &sink, this);
+    if (!options_.Contains(sxoDoNotSaveProlog)) {
+        EnsureHeader();
+        for (int i = 0; i < prolog_.Count(); ++i)
+            writer.WriteNode(*prolog_.Item(i), {});
+    }
+    writer.WriteNode(*root_, {});
+    writer.Flush();
+}
+
+std::string TJvSimpleXML::WriteDocumentToString() {
+    std::string out;
+    TJvSimpleXMLWriter writer(out, nullptr, this);
+    if (!options_.Contains(sxoDoNotSaveProlog)) {
+        EnsureHeader();
+        for (int i = 0; i < prolog_.Count(); ++i)
+            writer.WriteNode(*prolog_.Item(i), {});
+    }
+    writer.WriteNode(*root_, {});
+    return out;
+}
+
+void TJvSimpleXML::WriteDocumentFile(const std::string& fileName) {
+    jvfs::TReplaceFileSink file(fileName);
+    WriteDocument(file);
+    file.Commit();
+}
+
+void TJvSimpleXML::SetIndentString(std::string_view indent) {
+    for (char c : indent) {
+        if (c != ' ' && c != '\t')
+            return;
+    }
+    indentString_ = indent;
+}
+
+std::string TJvSimpleXML::EncodeText(std::string_view text) const {
+    std::string out;
+    EncodeTextTo(out, text);
+    return out;
+}
+
+std::string TJvSimpleXML::DecodeText(std::string_view text) const {
+    std::string out;
+    DecodeTextTo(out, text);
+    return out;
+}
+
+void TJvSimpleXML::EncodeTextTo(std::string& out, std::string_view text) const {
+    jvxml::EncodeAppend(out, text, options_);
+}
+
+void TJvSimpleXML::DecodeTextTo(std::string& out, std::string_view text) const {
+    jvxml::DecodeAppend(out, text, options_);
+}
+
+// ---- reading and writing single nodes
+
+std::size_t TJvSimpleXMLElem::ReadNode(std::string_view data, std::size_t pos) {
+    return TJvSimpleXMLReader::ReadNode(*this, data, pos);
+}
+
+void TJvSimpleXMLElem::WriteNode(TByteSink& sink, std::string_view prefix) const {
+    std::string buffer;
+    TJvSimpleXMLWriter writer(buffer, &sink, document_);
+    writer.WriteNode(*this, prefix);
+    writer.Flush();
+}

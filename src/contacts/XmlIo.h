@@ -1,0 +1,82 @@
+// The reader and the writer of the document's bytes. Both walk the tree with an explicit
+// stack instead of recursion, so nesting depth costs heap, never call stack.
+#pragma once
+
+#include "JvSimpleXml.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TJvSimpleXMLReader {
+public:
+    // Reads a node of node's kind from data at pos; returns the position after it.
+    static std::size_t ReadNode(TJvSimpleXMLElem& node, std::string_view data, std::size_t pos);
+    // Reads the prolog into document's prolog and the root element into its root.
+    static void ReadDocument(TJvSimpleXML& document, std::string_view data);
+
+private:
+    TJvSimpleXMLReader(std::string_view data, const TJvSimpleXML* document);
+
+    struct Frame {
+        TJvSimpleXMLElem* elem;
+        std::string_view fullName; // as read, for the end tag
+        std::string_view name;     // without prefix, for the message
+        bool valueRead;            // the content's single text run went straight into the value
+    };
+    enum class TagEnd { Closed, Open };
+
+    void ReadElementTree(TJvSimpleXMLElem& top);
+    TagEnd ReadStartTag(TJvSimpleXMLElem& elem, Frame& frame);
+    void ReadComment(TJvSimpleXMLElem& node);
+    void ReadCData(TJvSimpleXMLElem& node);
+    void ReadHeader(TJvSimpleXMLElemHeader& node);
+    void ReadDocType(TJvSimpleXMLElem& node);
+    void ReadSheet(TJvSimpleXMLElem& node);
+    void ReadText(TJvSimpleXMLElem& node);
+
+    enum class Owner { Element, Header, Sheet };
+    struct RawProp {
+        std::string_view nameSpace;
+        std::string_view name;
+        std::string_view value;
+    };
+    // Reads attributes up to a "/", ">" or "?", which stays unread.
+    void ReadAttributes(std::vector<RawProp>& props, Owner owner, std::string_view elementName);
+    void Expect(std::string_view literal, std::string_view what, std::string_view endOfData);
+    [[noreturn]] void ThrowEndOfData(Owner owner, std::string_view elementName) const;
+    void Decode(std::string& out, std::string_view text) const;
+    bool AtEnd() const { return pos_ >= data_.size(); }
+    void ReadPrologItems(TJvSimpleXML& document);
+
+    std::string_view data_;
+    std::size_t pos_ = 0;
+    const TJvSimpleXML* document_;
+    TJvSimpleXMLOptions options_;
+    std::vector<RawProp> props_; // reused for every tag
+};
+
+// Writes nodes through a buffer that is handed to the sink in large pieces.
+class TJvSimpleXMLWriter {
+public:
+    TJvSimpleXMLWriter(std::string& out, TByteSink* sink, const TJvSimpleXML* document);
+    void WriteNode(const TJvSimpleXMLElem& node, std::string_view prefix);
+    void Flush();
+
+private:
+    void WriteElementTree(const TJvSimpleXMLElem& top, std::string_view prefix);
+    void WriteLeaf(const TJvSimpleXMLElem& node, std::string_view prefix);
+    void WriteStartTag(const TJvSimpleXMLElem& elem);
+    void WriteFullName(const TJvSimpleXMLElem& elem);
+    void WriteRawAttributes(const TJvSimpleXMLElem& node);
+    void WriteRawValue(std::string_view value);
+    void Encode(std::string_view text);
+    void MaybeFlush();
+
+    std::string& out_;
+    TByteSink* sink_;
+    const TJvSimpleXML* document_;
+    TJvSimpleXMLOptions options_;
+    std::string_view indent_;
+};

@@ -1,0 +1,512 @@
+#include "XmlIo.h"
+#include "XmlText.h"
+
+#include <cstring>
+
+using jvxml::IsBlank;
+
+namespace {
+
+[[noreturn]] void Fail(std::string message) {
+    throw EJvSimpleXMLError(message);
+}
+
+std::string Byte(std::string_view data, std::size_t pos) {
+    return pos < data.size() ? std::string(1, data[pos]) : std::string();
+}
+
+[[noreturn]] void FailEndTag(std::string_view expected, std::string_view found) {
+    std::string m = "Invalid XML Element: Erroneous end of tag, expecting </";
+    m.append(expected).append("> but </").append(found).append("> found");
+    Fail(std::move(m));
+}
+
+bool IsNameByte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// A ":" makes what stands before it the prefix, and the name starts again after it.
+void SplitName(std::string_view raw, std::string_view& nameSpace, std::string_view& name) {
+    std::size_t colon = raw.rfind(':');
+    if (colon == std::string_view::npos) {
+        nameSpace = {};
+        name = raw;
+        return;
+    }
+    std::size_t before = raw.rfind(':', colon == 0 ? std::string_view::npos : colon - 1);
+    std::size_t start = (colon == 0 || before == std::string_view::npos) ? 0 : before + 1;
+    nameSpace = raw.substr(start, colon - start);
+    name = raw.substr(colon + 1);
+}
+
+bool IsPrologSkip(unsigned char c) {
+    switch (c) {
+    case 0x00:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case 0x20:
+    case 0xBB:
+    case 0xBF:
+    case 0xEF:
+    case 0xFE:
+    case 0xFF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr std::string_view kHeaderOpening = "<?xml ";
+constexpr std::string_view kSheetOpening = "<?xml-stylesheet";
+constexpr std::string_view kCommentOpening = "<!--";
+constexpr std::string_view kDocTypeOpening = "<!DOCTYPE";
+constexpr std::string_view kCDataOpening = "<![CDATA[";
+// The declaration and the document type report a cut-off with the comment's message.
+constexpr std::string_view kCommentEnd = "Invalid Comment: Unexpected end of data";
+constexpr std::string_view kSheetEnd = "Invalid Stylesheet: Unexpected end of data";
+
+bool IsPrefixOf(std::string_view collected, std::string_view opening) {
+    return collected.size() <= opening.size() && opening.substr(0, collected.size()) == collected;
+}
+
+} // namespace
+
+TJvSimpleXMLReader::TJvSimpleXMLReader(std::string_view data, const TJvSimpleXML* document)
+    : data_(data), document_(document),
+      options_(document != nullptr ? document->Options() : TJvSimpleXMLOptions::Default()) {}
+
+void TJvSimpleXMLReader::Decode(std::string& out, std::string_view text) const {
+    if (document_ != nullptr)
+        document_->DecodeTextTo(out, text);
+    else
+        jvxml::DecodeAppend(out, text, options_);
+}
+
+std::size_t TJvSimpleXMLReader::ReadNode(TJvSimpleXMLElem& node, std::string_view data, std::size_t pos) {
+    TJvSimpleXMLReader reader(data, node.Document());
+    reader.pos_ = pos;
+    switch (node.Kind()) {
+    case TJvSimpleXMLElemKind::Classic:
+        reader.ReadElementTree(node);
+        break;
+    case TJvSimpleXMLElemKind::Text:
+        reader.ReadText(node);
+        break;
+    case TJvSimpleXMLElemKind::Comment:
+        reader.ReadComment(node);
+        break;
+    case TJvSimpleXMLElemKind::CData:
+        reader.ReadCData(node);
+        break;
+    case TJvSimpleXMLElemKind::Header:
+        reader.ReadHeader(static_cast<TJvSimpleXMLElemHeader&>(node));
+        break;
+    case TJvSimpleXMLElemKind::DocType:
+        reader.ReadDocType(node);
+        break;
+    case TJvSimpleXMLElemKind::Sheet:
+        reader.ReadSheet(node);
+        break;
+    }
+    return reader.pos_;
+}
+
+void TJvSimpleXMLReader::ReadDocument(TJvSimpleXML& document, std::string_view data) {
+    TJvSimpleXMLReader reader(data, &document);
+    reader.ReadPrologItems(document);
+}
+
+void TJvSimpleXMLReader::ReadPrologItems(TJvSimpleXML& document) {
+    TJvSimpleXMLElemsProlog& prolog = document.Prolog();
+    for (;;) {
+        while (!AtEnd() && IsPrologSkip(static_cast<unsigned char>(data_[pos_])))
+            ++pos_;
+        if (AtEnd())
+            return; // no root element
+        if (data_[pos_] != '<')
+            Fail("Invalid Document: Unexpected text in file prolog");
+        if (pos_ + 1 >= data_.size() || (data_[pos_ + 1] != '!' && data_[pos_ + 1] != '?')) {
+            ReadElementTree(document.Root());
+            return;
+        }
+        // Collect bytes until they spell one of the openings. Anything that can no longer
+        // become one is refused: loading it as an empty document would let the next save
+        // wipe the user's contacts.
+        std::string collected;
+        std::size_t scan = pos_;
+        for (;;) {
+            if (scan >= data_.size())
+                Fail("Invalid Document: Unrecognised item in file prolog");
+            char c = data_[scan++];
+            if (collected == "<![CDATA" && IsBlank(c))
+                continue;
+            collected.push_back(c);
+            if (collected == kHeaderOpening) {
+                auto node = std::make_unique<TJvSimpleXMLElemHeader>();
+                ReadHeader(*node);
+                prolog.Add(std::move(node));
+                break;
+            }
+            if (collected == kSheetOpening) {
+                auto node = std::make_unique<TJvSimpleXMLElemSheet>();
+                ReadSheet(*node);
+                prolog.Add(std::move(node));
+                break;
+            }
+            if (collected == kCommentOpening) {
+                auto node = std::make_unique<TJvSimpleXMLElemComment>(nullptr);
+                ReadComment(*node);
+                prolog.Add(std::move(node));
+                break;
+            }
+            if (collected == kDocTypeOpening) {
+                auto node = std::make_unique<TJvSimpleXMLElemDocType>();
+                ReadDocType(*node);
+                prolog.Add(std::move(node));
+                break;
+            }
+            if (collected == kCDataOpening) {
+                ReadElementTree(document.Root());
+                return;
+            }
+            if (!IsPrefixOf(collected, kHeaderOpening) && !IsPrefixOf(collected, kSheetOpening) &&
+                !IsPrefixOf(collected, kCommentOpening) && !IsPrefixOf(collected, kDocTypeOpening) &&
+                !IsPrefixOf(collected, kCDataOpening))
+                Fail("Invalid Document: Unrecognised item in file prolog");
+        }
+    }
+}
+
+void TJvSimpleXMLReader::ThrowEndOfData(Owner owner, std::string_view elementName) const {
+    if (owner == Owner::Element)
+        FailEndTag(elementName, {});
+    Fail(std::string(owner == Owner::Sheet ? kSheetEnd : kCommentEnd));
+}
+
+void TJvSimpleXMLReader::Expect(std::string_view literal, std::string_view what, std::string_view endOfData) {
+    for (char expected : literal) {
+        if (AtEnd())
+            Fail(std::string(endOfData));
+        if (data_[pos_] != expected) {
+            Fail("Invalid " + std::string(what) + ": expected \"" + std::string(1, expected) + "\" but found \"" +
+                 Byte(data_, pos_) + "\"");
+        }
+        ++pos_;
+    }
+}
+
+void TJvSimpleXMLReader::ReadAttributes(std::vector<RawProp>& props, Owner owner, std::string_view elementName) {
+    auto unexpected = [this]() {
+        Fail("Invalid XML Element: Unexpected character in property declaration (\"" + Byte(data_, pos_) + "\" found)");
+    };
+    for (;;) {
+        while (!AtEnd() && IsBlank(data_[pos_]))
+            ++pos_;
+        if (AtEnd())
+            ThrowEndOfData(owner, elementName);
+        char c = data_[pos_];
+        if (c == '/' || c == '>' || c == '?')
+            return;
+
+        RawProp prop;
+        std::size_t nameStart = pos_;
+        for (;;) {
+            if (AtEnd())
+                ThrowEndOfData(owner, elementName);
+            c = data_[pos_];
+            if (IsNameByte(c)) {
+                ++pos_;
+            } else if (c == ':') {
+                prop.nameSpace = data_.substr(nameStart, pos_ - nameStart);
+                nameStart = ++pos_;
+            } else if (IsBlank(c) || c == '=') {
+                break;
+            } else {
+                unexpected();
+            }
+        }
+        prop.name = data_.substr(nameStart, pos_ - nameStart);
+        while (!AtEnd() && IsBlank(data_[pos_]))
+            ++pos_;
+        if (AtEnd())
+            ThrowEndOfData(owner, elementName);
+        if (data_[pos_] != '=')
+            unexpected();
+        ++pos_;
+        while (!AtEnd() && IsBlank(data_[pos_]))
+            ++pos_;
+        if (AtEnd())
+            ThrowEndOfData(owner, elementName);
+        char quote = data_[pos_];
+        if (quote != '"' && quote != '\'') {
+            Fail("Invalid XML Element: Unexpected character in property declaration. Expecting \" or ' but \"" +
+                 Byte(data_, pos_) + "\"  found");
+        }
+        ++pos_;
+        std::size_t end = data_.find(quote, pos_);
+        if (end == std::string_view::npos) {
+            pos_ = data_.size();
+            ThrowEndOfData(owner, elementName);
+        }
+        prop.value = data_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        props.push_back(prop);
+    }
+}
+
+TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& elem, Frame& frame) {
+    if (AtEnd() || data_[pos_] != '<')
+        Fail("Invalid XML Element: Expected beginning of tag but \"" + Byte(data_, pos_) + "\" found");
+    ++pos_;
+    if (!AtEnd() && IsBlank(data_[pos_]))
+        Fail("Invalid XML Element: malformed tag found (no valid name)");
+    std::size_t nameStart = pos_;
+    while (!AtEnd()) {
+        char c = data_[pos_];
+        if (IsBlank(c) || c == '/' || c == '>')
+            break;
+        ++pos_;
+    }
+    frame.elem = &elem;
+    frame.fullName = data_.substr(nameStart, pos_ - nameStart);
+    std::string_view nameSpace;
+    SplitName(frame.fullName, nameSpace, frame.name);
+    frame.valueRead = false;
+    if (AtEnd())
+        FailEndTag(frame.name, {});
+
+    // The element takes its name as SetElementName gives it: an empty one leaves the old name.
+    elem.SetElementName(frame.name);
+    elem.SetNameSpace(nameSpace);
+    elem.value_.clear();
+
+    props_.clear();
+    TagEnd result = TagEnd::Open;
+    for (;;) {
+        if (AtEnd())
+            FailEndTag(frame.name, {});
+        char c = data_[pos_];
+        if (c == '/') {
+            result = TagEnd::Closed;
+            ++pos_;
+            if (AtEnd())
+                FailEndTag(frame.name, {});
+            if (data_[pos_] != '>')
+                Fail("Invalid XML Element: Expected end of tag but \"" + Byte(data_, pos_) + "\" found");
+            ++pos_;
+            break;
+        }
+        if (c == '>') {
+            ++pos_;
+            break;
+        }
+        if (c == '?') // ends an attribute list, but an element has no use for it
+            Fail("Invalid XML Element: Unexpected character in property declaration (\"?\" found)");
+        ReadAttributes(props_, Owner::Element, frame.name);
+    }
+    if (!props_.empty()) {
+        TJvSimpleXMLProps& list = elem.Properties();
+        std::string value;
+        for (const RawProp& raw : props_) {
+            value.clear();
+            Decode(value, raw.value);
+            TJvSimpleXMLProp& prop = list.Add(raw.name, value);
+            if (!raw.nameSpace.empty())
+                prop.SetNameSpace(raw.nameSpace);
+        }
+    }
+    return result;
+}
+
+void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
+    std::vector<Frame> stack;
+    Frame frame{};
+    if (ReadStartTag(top, frame) == TagEnd::Closed)
+        return;
+    stack.push_back(frame);
+
+    while (!stack.empty()) {
+        Frame& current = stack.back();
+        TJvSimpleXMLElem& elem = *current.elem;
+        const std::size_t runStart = pos_;
+        while (!AtEnd() && IsBlank(data_[pos_]))
+            ++pos_;
+        if (AtEnd())
+            FailEndTag(current.name, {});
+
+        if (data_[pos_] != '<') {
+            // A text run: from right after the previous markup up to the next "<".
+            const void* lt = std::memchr(data_.data() + pos_, '<', data_.size() - pos_);
+            if (lt == nullptr) {
+                pos_ = data_.size();
+                FailEndTag(current.name, {});
+            }
+            const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lt) - data_.data());
+            const std::size_t start = options_.Contains(sxoTrimPrecedingTextWhitespace) ? pos_ : runStart;
+            std::string_view run = data_.substr(start, end - start);
+            pos_ = end;
+            const bool onlyContent = !elem.HasItems() && end + 1 < data_.size() && data_[end + 1] == '/';
+            if (onlyContent) {
+                // The usual "<name>text</name>": the run would become the value anyway, so
+                // skip the detour through a child node.
+                Decode(elem.value_, run);
+                current.valueRead = true;
+            } else {
+                auto text = std::make_unique<TJvSimpleXMLElemText>(&elem);
+                Decode(text->value_, run);
+                elem.Items().Add(std::move(text));
+            }
+            continue;
+        }
+
+        if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '/') {
+            if (!elem.HasItems() && !current.valueRead && pos_ > runStart) {
+                // Content of blanks only is the value.
+                Decode(elem.value_, data_.substr(runStart, pos_ - runStart));
+            }
+            pos_ += 2;
+            const std::size_t gt = data_.find('>', pos_);
+            if (gt == std::string_view::npos) {
+                pos_ = data_.size();
+                FailEndTag(current.name, {});
+            }
+            std::string_view endName = data_.substr(pos_, gt - pos_);
+            std::string_view endPrefix;
+            std::string_view endLocal;
+            SplitName(endName, endPrefix, endLocal);
+            std::string_view startPrefix;
+            std::string_view startLocal;
+            SplitName(current.fullName, startPrefix, startLocal);
+            // Full names ("prefix:name" or the name alone) compared without regard to case.
+            if (!jvxml::SameText(startPrefix, endPrefix) || !jvxml::SameText(startLocal, endLocal))
+                FailEndTag(current.name, endName);
+            pos_ = gt + 1;
+            if (!current.valueRead) {
+                if (elem.items_ && elem.items_->Count() == 1 &&
+                    elem.items_->Item(0)->Kind() == TJvSimpleXMLElemKind::Text) {
+                    elem.value_ = std::move(elem.items_->Item(0)->value_);
+                    elem.items_->Clear();
+                }
+            }
+            stack.pop_back();
+            continue;
+        }
+
+        std::string_view rest = data_.substr(pos_);
+        if (rest.substr(0, 4) == kCommentOpening) {
+            auto node = std::make_unique<TJvSimpleXMLElemComment>(&elem);
+            ReadComment(*node);
+            elem.Items().Add(std::move(node));
+            continue;
+        }
+        if (rest.substr(0, 8) == "<![CDATA") {
+            std::size_t after = 8;
+            while (after < rest.size() && IsBlank(rest[after]))
+                ++after;
+            if (after < rest.size() && rest[after] == '[') {
+                auto node = std::make_unique<TJvSimpleXMLElemCData>(&elem);
+                ReadCData(*node);
+                elem.Items().Add(std::move(node));
+                continue;
+            }
+        }
+        auto child = std::make_unique<TJvSimpleXMLElemClassic>(&elem);
+        TJvSimpleXMLElem& added = elem.Items().Add(std::move(child));
+        Frame childFrame{};
+        if (ReadStartTag(added, childFrame) == TagEnd::Open)
+            stack.push_back(childFrame); // `current` may dangle from here on
+    }
+}
+
+void TJvSimpleXMLReader::ReadText(TJvSimpleXMLElem& node) {
+    std::size_t end = data_.find('<', pos_);
+    if (end == std::string_view::npos)
+        end = data_.size();
+    node.value_.clear();
+    Decode(node.value_, data_.substr(pos_, end - pos_));
+    pos_ = end;
+}
+
+void TJvSimpleXMLReader::ReadComment(TJvSimpleXMLElem& node) {
+    Expect(kCommentOpening, "Comment", kCommentEnd);
+    const std::size_t start = pos_;
+    const std::size_t dashes = data_.find("--", pos_);
+    if (dashes == std::string_view::npos || dashes + 2 >= data_.size()) {
+        pos_ = data_.size();
+        Fail("Invalid Comment: Unexpected end of data");
+    }
+    if (data_[dashes + 2] != '>')
+        Fail("Invalid Comment: \"--\" not allowed inside comments");
+    node.value_.assign(data_.substr(start, dashes - start));
+    pos_ = dashes + 3;
+}
+
+void TJvSimpleXMLReader::ReadCData(TJvSimpleXMLElem& node) {
+    Expect(kCDataOpening, "CDATA", "Invalid CDATA: Unexpected end of data");
+    const std::size_t end = data_.find("]]>", pos_);
+    if (end == std::string_view::npos) {
+        pos_ = data_.size();
+        Fail("Invalid CDATA: Unexpected end of data");
+    }
+    node.value_.assign(data_.substr(pos_, end - pos_));
+    pos_ = end + 3;
+}
+
+void TJvSimpleXMLReader::ReadHeader(TJvSimpleXMLElemHeader& node) {
+    Expect("<?xml", "Header", kCommentEnd);
+    props_.clear();
+    ReadAttributes(props_, Owner::Header, {});
+    Expect("?>", "Header", kCommentEnd);
+    node.SetVersion({});
+    node.SetEncoding({});
+    node.SetStandAlone(false);
+    for (const RawProp& prop : props_) {
+        if (jvxml::SameText(prop.name, "version"))
+            node.SetVersion(prop.value);
+        else if (jvxml::SameText(prop.name, "encoding"))
+            node.SetEncoding(prop.value);
+        else if (jvxml::SameText(prop.name, "standalone"))
+            node.SetStandAlone(prop.value == "yes");
+    }
+}
+
+void TJvSimpleXMLReader::ReadDocType(TJvSimpleXMLElem& node) {
+    Expect(kDocTypeOpening, "Header", kCommentEnd);
+    const std::size_t start = pos_;
+    bool inBrackets = false;
+    for (;; ++pos_) {
+        if (AtEnd())
+            Fail("Invalid Comment: Unexpected end of data");
+        char c = data_[pos_];
+        if (inBrackets) {
+            if (c == ']')
+                inBrackets = false;
+        } else if (c == '[') {
+            inBrackets = true;
+        } else if (c == '>') {
+            break;
+        }
+    }
+    std::string_view text = data_.substr(start, pos_ - start);
+    ++pos_;
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
+        text.remove_suffix(1);
+    node.value_.assign(text);
+}
+
+void TJvSimpleXMLReader::ReadSheet(TJvSimpleXMLElem& node) {
+    Expect(kSheetOpening, "Stylesheet", kSheetEnd);
+    props_.clear();
+    ReadAttributes(props_, Owner::Sheet, {});
+    Expect("?>", "Stylesheet", kSheetEnd);
+    TJvSimpleXMLProps& list = node.Properties();
+    list.Clear();
+    for (const RawProp& raw : props_) {
+        TJvSimpleXMLProp& prop = list.Add(raw.name, raw.value);
+        if (!raw.nameSpace.empty())
+            prop.SetNameSpace(raw.nameSpace);
+    }
+}

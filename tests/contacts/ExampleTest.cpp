@@ -1,0 +1,71 @@
+// The two-contact file of the format description, built the way the import builds it.
+#include "JvSimpleXml.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kExample = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+                             "<contacts>\r\n"
+                             "    <contact>\r\n"
+                             "        <name>Ann Lee</name>\r\n"
+                             "        <email name=\"Ann Lee\">ann.lee</email>\r\n"
+                             "        <address>[home] 12 Mill Road Springfield</address>\r\n"
+                             "        <phone name=\"Home\">01 23 45 67 89</phone>\r\n"
+                             "        <phone name=\"Mobile\">06 12 34 56 78</phone>\r\n"
+                             "    </contact>\r\n"
+                             "    <contact>\r\n"
+                             "        <name>Zo&#xE9; O&apos;Hara</name>\r\n"
+                             "        <email name=\"no email\">no email</email>\r\n"
+                             "        <address>[work] Smith &amp; Sons, 4 Quay Street</address>\r\n"
+                             "        <phone name=\"Work\">01 98 76 54 32</phone>\r\n"
+                             "    </contact>\r\n"
+                             "</contacts>\r\n";
+
+void BuildExample(TJvSimpleXML& document) {
+    document.SetIndentString("    ");
+    document.Root().ClearElement();
+    document.ClearProlog();
+    document.Root().SetElementName("contacts");
+
+    TJvSimpleXMLElemClassic& ann = document.Root().AddChild("contact");
+    ann.AddChildWithValue("name", "Ann Lee");
+    ann.AddChildWithValue("email", "ann.lee").AddAttribute("name", "Ann Lee");
+    ann.AddChildWithValue("address", "[home] 12 Mill Road Springfield");
+    ann.AddChildWithValue("phone", "01 23 45 67 89").AddAttribute("name", "Home");
+    ann.AddChildWithValue("phone", "06 12 34 56 78").AddAttribute("name", "Mobile");
+
+    TJvSimpleXMLElemClassic& zoe = document.Root().AddChild("contact");
+    zoe.AddChildWithValue("name", "Zo\xE9 O'Hara");
+    zoe.AddChildWithValue("email", "no email").AddAttribute("name", "no email");
+    zoe.AddChildWithValue("address", "[work] Smith & Sons, 4 Quay Street");
+    zoe.AddChildWithValue("phone", "01 98 76 54 32").AddAttribute("name", "Work");
+}
+
+TEST(ExampleFile, BuiltWithTheOperationsGivesTheExactBytes) {
+    ASSERT_EQ(kExample.size(), 583u);
+    TJvSimpleXML document;
+    BuildExample(document);
+    EXPECT_EQ(document.WriteDocumentToString(), kExample);
+}
+
+TEST(ExampleFile, ReadBackAndWrittenAgainGivesTheSameBytes) {
+    TJvSimpleXML document;
+    document.SetIndentString("    ");
+    document.ReadDocument(kExample);
+
+    ASSERT_EQ(document.Root().Name(), "contacts");
+    ASSERT_EQ(document.Root().ChildCount(), 2);
+    const TJvSimpleXMLElem& zoe = *document.Root().ChildAt(1);
+    EXPECT_EQ(zoe.FindChild("name")->Value(), "Zo\xE9 O'Hara");
+    EXPECT_EQ(zoe.FindChild("address")->Value(), "[work] Smith & Sons, 4 Quay Street");
+    EXPECT_EQ(zoe.FindChild("email")->PropertiesOrNull()->Item(0)->Value(), "no email");
+
+    EXPECT_EQ(document.WriteDocumentToString(), kExample);
+    std::string viaSink;
+    TStringSink sink(viaSink);
+    document.WriteDocument(sink);
+    EXPECT_EQ(viaSink, kExample);
+}
+
+} // namespace
