@@ -105,12 +105,26 @@ void AppendUtf8(char32_t c, std::string& out) {
 std::string ToSystemCodePage(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
+    std::u16string composed;
+    bool isComposed = false;
     for (std::size_t i = 0; i < text.size();) {
         const int byte = Cp1252Byte(text[i]);
         if (byte >= 0) {
             out.push_back(static_cast<char>(byte));
             ++i;
             continue;
+        }
+        if (!isComposed) {
+            // A decomposed letter ("e" + combining acute) may be one the code page has,
+            // so start again on the composed form; only texts that need it pay for this.
+            isComposed = true;
+            composed = detail::ComposeCanonical(text);
+            if (composed != text) {
+                text = composed;
+                out.clear();
+                i = 0;
+                continue;
+            }
         }
         std::size_t end = i + 1;
         while (end < text.size() && Cp1252Byte(text[end]) < 0) {

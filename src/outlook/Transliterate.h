@@ -11,4 +11,8 @@ namespace outlook::detail {
 // close to plain ASCII as the service gets. What it cannot rewrite is returned as is.
 std::u16string TransliterateToLatin(std::u16string_view text);
 
+// The canonical composition (NFC) of text: "e" followed by a combining acute becomes
+// the one character "é" that the code page has.
+std::u16string ComposeCanonical(std::u16string_view text);
+
 } // namespace outlook::detail
