@@ -1,0 +1,192 @@
+// The operations of the tree that the import and the wizard rely on.
+#include "JvSimpleXml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
+
+TEST(Document, AFreshDocumentWritesOnlyTheDeclaration) {
+    TJvSimpleXML document;
+    EXPECT_EQ(document.Root().Name(), "");
+    EXPECT_EQ(document.Prolog().Count(), 0);
+    EXPECT_EQ(document.WriteDocumentToString(), kDecl);
+    // The declaration that the first writing inserted stays, and the bytes do not change.
+    ASSERT_EQ(document.Prolog().Count(), 1);
+    EXPECT_EQ(document.Prolog().Item(0)->Kind(), TJvSimpleXMLElemKind::Header);
+    EXPECT_EQ(document.WriteDocumentToString(), kDecl);
+    EXPECT_EQ(document.Prolog().Count(), 1);
+}
+
+TEST(Document, ANamelessRootWritesItsChildrenOneLevelIn) {
+    TJvSimpleXML document;
+    document.SetIndentString("    ");
+    document.Root().AddChild("contact").AddChildWithValue("name", "A");
+    EXPECT_EQ(document.WriteDocumentToString(),
+              kDecl + "    <contact>\r\n        <name>A</name>\r\n    </contact>\r\n");
+}
+
+TEST(Document, FindChildIgnoresCaseAndTakesTheLastMatch) {
+    TJvSimpleXML document;
+    TJvSimpleXMLElem& contact = document.Root().AddChild("contact");
+    TJvSimpleXMLElem& first = contact.AddChildWithValue("name", "1");
+    TJvSimpleXMLElem& second = contact.AddChildWithValue("Name", "2");
+    contact.AddChildWithValue("email", "3");
+    TJvSimpleXMLElem& accented = contact.AddChild("\xE9t\xE9"); // lower-case e acute
+    EXPECT_EQ(contact.FindChild("name"), &second);
+    EXPECT_EQ(contact.FindChild("NAME"), &second);
+    EXPECT_EQ(contact.FindChild("\xC9T\xC9"), &accented); // the code page's capitals
+    EXPECT_EQ(contact.FindChild("nam"), nullptr);
+    EXPECT_EQ(contact.FindChild("name_olfieldname"), nullptr);
+    EXPECT_EQ(contact.ChildCount(), 4);
+
+    // A rename counts for later lookups.
+    second.SetElementName("alias");
+    EXPECT_EQ(contact.FindChild("name"), &first);
+    EXPECT_EQ(contact.FindChild("ALIAS"), &second);
+}
+
+TEST(Document, AutoCreateAddsWhatALookupMisses) {
+    TJvSimpleXML document;
+    TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
+    options.Include(sxoAutoCreate);
+    document.SetOptions(options);
+    TJvSimpleXMLElem& contact = document.Root().AddChild("contact");
+    TJvSimpleXMLElem* created = contact.FindChild("name");
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->Name(), "name");
+    EXPECT_EQ(contact.ChildCount(), 1);
+    EXPECT_EQ(contact.FindChild("NAME"), created);
+    TJvSimpleXMLProp* prop = contact.Properties().ItemNamed("id");
+    ASSERT_NE(prop, nullptr);
+    EXPECT_EQ(prop->Value(), "");
+    EXPECT_EQ(contact.Properties().Count(), 1);
+}
+
+TEST(Document, SetElementNameChangesOnlyForANewNonEmptyName) {
+    TJvSimpleXML document;
+    TJvSimpleXMLElem& e = document.Root().AddChild("contact");
+    e.SetElementName("");
+    EXPECT_EQ(e.Name(), "contact");
+    e.SetElementName("Contact");
+    EXPECT_EQ(e.Name(), "Contact");
+}
+
+TEST(Document, ClearElementKeepsNameValuePrefixAndPlace) {
+    TJvSimpleXML document;
+    document.SetIndentString("    ");
+    TJvSimpleXMLElem& root = document.Root();
+    root.SetElementName("contacts");
+    root.AddChild("contact").AddChildWithValue("name", "A");
+    TJvSimpleXMLElem& middle = root.AddChild("contact");
+    middle.AddChildWithValue("name", "B");
+    middle.AddAttribute("id", "2");
+    middle.SetValue("kept");
+    middle.SetNameSpace("v");
+    root.AddChild("contact").AddChildWithValue("name", "C");
+
+    middle.ClearElement();
+    EXPECT_EQ(root.ChildAt(1), &middle);
+    EXPECT_EQ(middle.Name(), "contact");
+    EXPECT_EQ(middle.NameSpace(), "v");
+    EXPECT_EQ(middle.Value(), "kept");
+    EXPECT_EQ(middle.ChildCount(), 0);
+    EXPECT_FALSE(middle.HasProperties());
+    middle.AddChildWithValue("name", "B2");
+    EXPECT_EQ(document.WriteDocumentToString(), kDecl +
+                                                    "<contacts>\r\n"
+                                                    "    <contact>\r\n        <name>A</name>\r\n    </contact>\r\n"
+                                                    "    <v:contact>\r\n        <name>B2</name>\r\n    </v:contact>\r\n"
+                                                    "    <contact>\r\n        <name>C</name>\r\n    </contact>\r\n"
+                                                    "</contacts>\r\n");
+}
+
+TEST(Document, ChildAtAnswersNoneOutsideTheList) {
+    TJvSimpleXML document;
+    TJvSimpleXMLElem& root = document.Root();
+    EXPECT_EQ(root.ChildAt(0), nullptr);
+    root.AddChild("a");
+    EXPECT_NE(root.ChildAt(0), nullptr);
+    EXPECT_EQ(root.ChildAt(root.ChildCount()), nullptr);
+    EXPECT_EQ(root.ChildAt(-1), nullptr);
+}
+
+TEST(Document, AttributesOfTheSameNameAreAllKeptAndWritten) {
+    TJvSimpleXML document;
+    TJvSimpleXMLElem& email = document.Root().AddChildWithValue("email", "x");
+    email.AddAttribute("name", "one");
+    email.AddAttribute("name", "two").SetValue("three");
+    EXPECT_EQ(email.Properties().Count(), 2);
+    EXPECT_EQ(email.Properties().ItemNamed("NAME")->Value(), "three");
+    EXPECT_EQ(document.WriteDocumentToString(), kDecl + "  <email name=\"one\" name=\"three\">x</email>\r\n");
+}
+
+TEST(Document, AnElementWithValueAndChildrenIsWrittenWithoutTheValue) {
+    TJvSimpleXML document;
+    document.Root().SetElementName("c");
+    document.Root().SetValue("lost");
+    document.Root().AddChild("k");
+    EXPECT_EQ(document.WriteDocumentToString(), kDecl + "<c>\r\n  <k/>\r\n</c>\r\n");
+}
+
+TEST(Document, IndentStringTakesBlanksAndTabsOnly) {
+    TJvSimpleXML document;
+    EXPECT_EQ(document.IndentString(), "  ");
+    document.SetIndentString("\t ");
+    EXPECT_EQ(document.IndentString(), "\t ");
+    document.SetIndentString("  x");
+    EXPECT_EQ(document.IndentString(), "\t ");
+    document.SetIndentString("");
+    EXPECT_EQ(document.IndentString(), "");
+    document.SetIndentString("    ");
+
+    document.Root().SetElementName("c");
+    document.Root().AddChild("k").AddChild("l");
+    EXPECT_EQ(document.WriteDocumentToString(), kDecl + "<c>\r\n    <k>\r\n        <l/>\r\n    </k>\r\n</c>\r\n");
+    TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
+    options.Exclude(sxoAutoIndent);
+    document.SetOptions(options);
+    EXPECT_EQ(document.WriteDocumentToString(), kDecl + "<c>\r\n<k>\r\n<l/>\r\n</k>\r\n</c>\r\n");
+}
+
+TEST(Document, DoNotSaveProlog) {
+    TJvSimpleXML document;
+    document.Prolog().Add(std::make_unique<TJvSimpleXMLElemComment>(nullptr)).SetValue("c");
+    document.Root().SetElementName("c");
+    TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
+    options.Include(sxoDoNotSaveProlog);
+    document.SetOptions(options);
+    EXPECT_EQ(document.WriteDocumentToString(), "<c/>\r\n");
+    EXPECT_EQ(document.Prolog().Count(), 1);
+}
+
+TEST(Document, EnsureHeaderFindsOrPutsTheDeclarationFirst) {
+    TJvSimpleXML document;
+    document.Prolog().Add(std::make_unique<TJvSimpleXMLElemComment>(nullptr)).SetValue("c");
+    TJvSimpleXMLElemHeader& header = document.EnsureHeader();
+    EXPECT_EQ(document.Prolog().Item(0), &header);
+    EXPECT_EQ(header.Version(), "1.0");
+    EXPECT_EQ(header.Encoding(), "iso-8859-1");
+    EXPECT_FALSE(header.StandAlone());
+    EXPECT_EQ(&document.EnsureHeader(), &header);
+    EXPECT_EQ(document.Prolog().Count(), 2);
+    header.SetStandAlone(true);
+    header.SetEncoding("");
+    document.Root().SetElementName("c");
+    EXPECT_EQ(document.WriteDocumentToString(), "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<!--c-->\r\n<c/>\r\n");
+}
+
+TEST(Document, ARunKeepsTheRootPrefixFromAnEarlierAppendModeFile) {
+    TJvSimpleXML document;
+    document.ReadDocument("<v:contacts><contact/></v:contacts>");
+    document.Root().ClearElement();
+    document.ClearProlog();
+    document.Root().SetElementName("contacts");
+    EXPECT_EQ(document.Root().NameSpace(), "v");
+    EXPECT_EQ(document.WriteDocumentToString(), kDecl + "<v:contacts/>\r\n");
+}
+
+} // namespace

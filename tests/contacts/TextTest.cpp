@@ -1,0 +1,127 @@
+// EncodeText and DecodeText under each combination of the two encoding options.
+#include "JvSimpleXml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TJvSimpleXMLOptions With(bool value, bool entity) {
+    TJvSimpleXMLOptions options;
+    if (value)
+        options.Include(sxoAutoEncodeValue);
+    if (entity)
+        options.Include(sxoAutoEncodeEntity);
+    return options;
+}
+
+// Text, then its encoding with {value, entity}, {value}, {entity}, {}.
+struct EncodeRow {
+    std::string text;
+    std::string full;
+    std::string valueOnly;
+    std::string entityOnly;
+    std::string none;
+};
+
+const EncodeRow kEncode[] = {
+    {"Ann Lee", "Ann Lee", "Ann Lee", "Ann Lee", "Ann Lee"},
+    {"a\"b&c'd<e>f", "a&quot;b&amp;c&apos;d&lt;e&gt;f", "a&quot;b&amp;c&apos;d&lt;e&gt;f",
+     "a&quot;b&amp;c&apos;d&lt;e&gt;f", "a\"b&c'd<e>f"},
+    {"Zo\xE9", "Zo&#xE9;", "Zo&#xE9;", "Zo\xE9", "Zo\xE9"},
+    {"\x80\xFF\x7F", "&#x80;&#xFF;\x7F", "&#x80;&#xFF;\x7F", "\x80\xFF\x7F", "\x80\xFF\x7F"},
+    {std::string("\t\r\n \0x", 6), std::string("\t\r\n \0x", 6), std::string("\t\r\n \0x", 6),
+     std::string("\t\r\n \0x", 6), std::string("\t\r\n \0x", 6)},
+    {"&lt;", "&amp;lt;", "&amp;lt;", "&amp;lt;", "&lt;"},
+    {"", "", "", "", ""},
+};
+
+TEST(Text, EncodeTextFollowsTheOptions) {
+    for (const EncodeRow& row : kEncode) {
+        SCOPED_TRACE(row.text);
+        TJvSimpleXML document;
+        EXPECT_EQ(document.EncodeText(row.text), row.full) << "default options";
+        document.SetOptions(With(true, false));
+        EXPECT_EQ(document.EncodeText(row.text), row.valueOnly);
+        document.SetOptions(With(false, true));
+        EXPECT_EQ(document.EncodeText(row.text), row.entityOnly);
+        document.SetOptions(With(false, false));
+        EXPECT_EQ(document.EncodeText(row.text), row.none);
+    }
+}
+
+// Encoded text, then its decoding with references on ({value}, with or without entity),
+// with named entities only ({entity}), and with nothing.
+struct DecodeRow {
+    std::string text;
+    std::string references;
+    std::string entityOnly;
+};
+
+const DecodeRow kDecode[] = {
+    {"AT&amp;T", "AT&T", "AT&T"},
+    {"&AMP;&Lt;&gT;&aPoS;&QUOT;", "&<>'\"", "&<>'\""},
+    {"&#65;&#x41;&#X41;", "AAA", "&#65;&#x41;&#X41;"},
+    {"&#xE9;&#233;", "\xE9\xE9", "&#xE9;&#233;"},
+    // Not references: the "&" stays and scanning goes on after it.
+    {"&#0;&#;&#x;&#xZZ;&#-5;&#+5;&#12", "&#0;&#;&#x;&#xZZ;&#-5;&#+5;&#12", "&#0;&#;&#x;&#xZZ;&#-5;&#+5;&#12"},
+    {"&nbsp;&am;&", "&nbsp;&am;&", "&nbsp;&am;&"},
+    {"&&amp;", "&&", "&&"},
+    {"&#38;amp;", "&amp;", "&#38;amp;"},
+    // Above 255: the Windows-1252 byte where the code page has the character, else "?",
+    // never the low eight bits of the number.
+    {"&#x20AC;&#8364;&#x2019;&#x178;&#x153;", "\x80\x80\x92\x9F\x9C", "&#x20AC;&#8364;&#x2019;&#x178;&#x153;"},
+    {"&#x100;&#256;&#x1F600;&#99999999999999999999;", "????", "&#x100;&#256;&#x1F600;&#99999999999999999999;"},
+    {"&#x0000041;", "A", "&#x0000041;"},
+};
+
+TEST(Text, DecodeTextFollowsTheOptions) {
+    for (const DecodeRow& row : kDecode) {
+        SCOPED_TRACE(row.text);
+        TJvSimpleXML document;
+        EXPECT_EQ(document.DecodeText(row.text), row.references) << "default options";
+        document.SetOptions(With(true, false));
+        EXPECT_EQ(document.DecodeText(row.text), row.references);
+        document.SetOptions(With(false, true));
+        EXPECT_EQ(document.DecodeText(row.text), row.entityOnly);
+        document.SetOptions(With(false, false));
+        EXPECT_EQ(document.DecodeText(row.text), row.text);
+    }
+}
+
+TEST(Text, EveryByteSurvivesEncodeThenDecode) {
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    for (TJvSimpleXMLOptions options : {With(true, true), With(true, false), With(false, true), With(false, false)}) {
+        TJvSimpleXML document;
+        document.SetOptions(options);
+        EXPECT_EQ(document.DecodeText(document.EncodeText(all)), all);
+    }
+}
+
+TEST(Text, EscapingAppliesToDocumentNodesOnly) {
+    TJvSimpleXML document;
+    document.Root().SetElementName("c");
+    document.Root().AddChild("x").Items().Add(std::make_unique<TJvSimpleXMLElemComment>(document.Root().ChildAt(0)));
+    document.Root().ChildAt(0)->ChildAt(0)->SetValue(" a<b>&\xE9 ");
+    auto sheet = std::make_unique<TJvSimpleXMLElemSheet>();
+    sheet->AddAttribute("href", "a&b\xE9.xsl");
+    document.Prolog().Add(std::move(sheet));
+    document.Root().AddChildWithValue("p:y\xE9", "<&>").AddAttribute("n", "\"'");
+    document.SetOptions(With(false, false));
+    const std::string raw = document.WriteDocumentToString();
+    document.SetOptions(TJvSimpleXMLOptions::Default());
+    EXPECT_EQ(document.WriteDocumentToString(), "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+                                                "<?xml-stylesheet href=\"a&b\xE9.xsl\"?>\r\n"
+                                                "<c>\r\n"
+                                                "  <x>\r\n"
+                                                "    <!-- a<b>&\xE9 -->\r\n"
+                                                "  </x>\r\n"
+                                                "  <p:y&#xE9; n=\"&quot;&apos;\">&lt;&amp;&gt;</p:y&#xE9;>\r\n"
+                                                "</c>\r\n");
+    EXPECT_NE(raw.find("<p:y\xE9 n=\"\"'\"><&></p:y\xE9>"), std::string::npos);
+}
+
+} // namespace
