@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -172,4 +175,103 @@ TEST(StoreDescription, MalformedLinesAreReportedWithTheirNumber) {
 
 TEST(StoreDescription, MissingFileIsAnError) {
     EXPECT_THROW(LoadOutlookDescription(KVX_OUTLOOK_TEST_DATA "/no-such.store"), std::runtime_error);
+}
+
+namespace {
+
+// Random descriptions drawn from the characters and names that need quoting or escaping.
+class RandomDescriptions {
+public:
+    explicit RandomDescriptions(unsigned seed) : random_(seed) {}
+
+    OutlookDescription Make() {
+        OutlookDescription d;
+        for (int s = Below(4); s > 0; --s) {
+            StoreDescription store;
+            store.DisplayName = Text();
+            store.Root = Folder(0);
+            d.Stores.push_back(std::move(store));
+        }
+        return d;
+    }
+
+private:
+    int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+
+    std::u16string Text() {
+        static const std::u16string pieces[] = {u"a",
+                                                u"Z",
+                                                u" ",
+                                                u"\t",
+                                                u"\r",
+                                                u"\n",
+                                                u"\"",
+                                                u"\\",
+                                                u"#",
+                                                u"é",
+                                                u"€",
+                                                u"Ж",
+                                                u"中",
+                                                u"\U0001F600",
+                                                u"\uFEFF",
+                                                u"\u007F",
+                                                u"\u0001",
+                                                std::u16string(1, u'\0'),
+                                                std::u16string(1, char16_t(0xD800)),
+                                                std::u16string(1, char16_t(0xDC00))};
+        std::u16string text;
+        for (int n = Below(8); n > 0; --n) {
+            text += pieces[Below(static_cast<int>(std::size(pieces)))];
+        }
+        return text;
+    }
+
+    std::string Class() {
+        static const char* const classes[] = {"",           "IPF.Contact",      "IPM.Contact", "IPM.DistList",
+                                              "associated", "a blank",          "#hash",       "quote\"d",
+                                              "tab\there",  "\xC3\xA9t\xC3\xA9"};
+        return classes[Below(static_cast<int>(std::size(classes)))];
+    }
+
+    FolderDescription Folder(int depth) {
+        FolderDescription folder;
+        folder.Name = Text();
+        folder.ContainerClass = Class();
+        for (int i = Below(4); i > 0; --i) {
+            ItemDescription item;
+            item.MessageClass = Class();
+            item.Associated = Below(4) == 0;
+            item.Subject = Below(2) ? Text() : std::u16string();
+            std::vector<int> order(kContactPropertyCount);
+            for (int p = 0; p < kContactPropertyCount; ++p) {
+                order[static_cast<std::size_t>(p)] = p;
+            }
+            std::shuffle(order.begin(), order.end(), random_);
+            for (int p = Below(6); p > 0; --p) {
+                item.Properties.emplace_back(static_cast<ContactProperty>(order[static_cast<std::size_t>(p)]), Text());
+            }
+            folder.Items.push_back(std::move(item));
+        }
+        if (depth < 3) {
+            for (int i = Below(4); i > 0; --i) {
+                folder.Folders.push_back(Folder(depth + 1));
+            }
+        }
+        return folder;
+    }
+
+    std::mt19937 random_;
+};
+
+} // namespace
+
+TEST(StoreDescription, RandomDescriptionsSurviveTheRoundTrip) {
+    RandomDescriptions random(20261214);
+    for (int i = 0; i < 200; ++i) {
+        const OutlookDescription d = random.Make();
+        const std::string text = FormatOutlookDescription(d);
+        OutlookDescription back;
+        ASSERT_NO_THROW(back = ParseOutlookDescription(text)) << text;
+        ASSERT_EQ(back, d) << text;
+    }
 }
