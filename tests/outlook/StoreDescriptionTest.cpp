@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -273,5 +274,37 @@ TEST(StoreDescription, RandomDescriptionsSurviveTheRoundTrip) {
         OutlookDescription back;
         ASSERT_NO_THROW(back = ParseOutlookDescription(text)) << text;
         ASSERT_EQ(back, d) << text;
+    }
+}
+
+TEST(StoreDescription, DamagedTextIsReadOrRejectedButNeverMisread) {
+    std::ifstream file(KVX_OUTLOOK_TEST_DATA "/example.store", std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(original.empty());
+    std::mt19937 random(7);
+    const std::string alphabet = " \t\r\n\"\\#uUx0Fé\xFF\xC3\x80";
+    for (int i = 0; i < 1000; ++i) {
+        std::string text = original;
+        for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
+            const std::size_t at = random() % text.size();
+            const char c = alphabet[random() % alphabet.size()];
+            switch (random() % 3) {
+            case 0:
+                text[at] = c;
+                break;
+            case 1:
+                text.insert(at, 1, c);
+                break;
+            default:
+                text.erase(at, 1);
+                break;
+            }
+        }
+        try {
+            const OutlookDescription d = ParseOutlookDescription(text);
+            ASSERT_EQ(ParseOutlookDescription(FormatOutlookDescription(d)), d) << text;
+        } catch (const std::invalid_argument& e) {
+            ASSERT_EQ(std::string(e.what()).rfind("line ", 0), 0u) << e.what();
+        }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "../CodePage.h"
 
+#include <optional>
+
 #include <cstdio>
 #include <deque>
 #include <map>
