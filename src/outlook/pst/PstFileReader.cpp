@@ -32,7 +32,7 @@ constexpr std::uint32_t kTagInternetCodepage = 0x3FDE;
     std::string detail = what;
     if (error != nullptr) {
         char text[512] = {};
-        if (libpff_error_sprint(error, text, sizeof text) > 0) {
+        if (libpff_error_backtrace_sprint(error, text, sizeof text) > 0) {
             // libpff stacks its messages; the innermost cause is the first line.
             std::string first(text);
             auto nl = first.find('\n');

@@ -1,0 +1,176 @@
+// The same description served by the in-memory Outlook and by PST files written from it
+// must look the same through every member the importer uses.
+#include "PstTestSupport.h"
+
+#include "outlook/CodePage.h"
+#include "outlook/FolderTree.h"
+#include "outlook/MemoryCheckTree.h"
+#include "outlook/fake/FakeOutlook.h"
+#include "outlook/pst/PstOutlook.h"
+
+#include <gtest/gtest.h>
+
+using namespace outlook;
+
+namespace {
+
+// The folders of the worked example (R, S) plus a store whose root is a contact
+// folder, with items of every shape the importer meets.
+const char* const kDescription = R"desc(
+store "R"
+  folder "D" IPF.Note
+    item IPM.Note
+      Subject "a mail"
+  folder "C" IPF.Contact
+    folder "C1" IPF.Contact
+      contact
+        FullName "Zoë Müller-Lüdenscheidt"
+        FileAs "Müller-Lüdenscheidt, Zoë"
+        Email1Address "zoe@example.de"
+        Email1DisplayName "Zoë (zoe@example.de)"
+        Email2Address "zoe@work.example"
+        Email2DisplayName "Zoë at work"
+        Email3Address "z@example.org"
+        Email3DisplayName "Z"
+        HomeAddress "Lindenstraße 5\r\n10115 Berlin\r\nDeutschland"
+        BusinessAddress "1 Work Way\r\nSpringfield, IL  62701\r\nUnited States of America"
+        HomeTelephoneNumber "030 1234"
+        MobileTelephoneNumber "0170 5555"
+        BusinessTelephoneNumber "030 9999"
+        Home2TelephoneNumber "030 1235"
+        Business2TelephoneNumber "030 9998"
+        BusinessFaxNumber "030 9997"
+        HomeFaxNumber "030 1236"
+        CompanyMainTelephoneNumber "030 9000"
+        CarTelephoneNumber "0171 1111"
+      contact
+        FullName "Иван Петров"
+        Email1Address "ivan@example.ru"
+      contact
+        FullName "山田太郎 😀"
+        FileAs "山田, 太郎"
+      contact
+        Email1Address "no-name@example.com"
+      contact
+      item IPM.DistList
+        Subject "Friends"
+      item IPM.Contact.Custom
+        FullName "Custom Form"
+        Email1Address "custom@example.com"
+      contact associated
+        FullName "Hidden"
+    folder "C2" IPF.Contact
+  folder "K" IPF.Contact
+    contact
+      FullName "Kay"
+      Email1Address "kay@example.com"
+    contact
+      FullName "Kay"
+      Email1Address "kay2@example.com"
+  folder "Calendar" IPF.Appointment
+  folder "Tasks" IPF.Task
+  folder "Other contacts" IPF.Contact.Special
+store "S"
+  folder "L" IPF.Contact
+    contact
+      FullName "Lee"
+store "Address book" IPF.Contact
+  contact
+    FullName "Root contact"
+)desc";
+
+fake::OutlookDescription Description() {
+    return fake::ParseOutlookDescription(kDescription);
+}
+
+TEST(PstDifferential, WrittenStoresServeWhatTheInMemoryOutlookServes) {
+    fake::OutlookDescription description = Description();
+    // A text too long for a heap item goes to a subnode of its own.
+    description.Stores[0].Root.Folders[1].Folders[0].Items[1].Properties.emplace_back(ContactProperty::HomeAddress,
+                                                                                      std::u16string(3000, u'Ж'));
+    psttest::ScratchDir dir;
+    auto paths = psttest::WriteStores(dir, description);
+    ASSERT_EQ(paths.size(), 3u);
+
+    fake::FakeOutlook memory(description);
+    auto files = pst::MakePstApplication(paths);
+    std::string expected = psttest::Dump(memory);
+    EXPECT_EQ(psttest::Dump(*files), expected);
+    EXPECT_NE(expected.find("Иван Петров"), std::string::npos);
+}
+
+class NullView : public FolderPageView {
+public:
+    bool NewFileMode() const override { return true; }
+    std::string OpenDialogFileName() const override { return {}; }
+    void SetNextEnabled(bool) override {}
+    void SetCheckAllEnabled(bool) override {}
+    void SetUncheckAllEnabled(bool) override {}
+    void ShowErrorBox(const std::string& text, const std::string&) override { errors.push_back(text); }
+    void CloseMainWindow() override {}
+    std::vector<std::string> errors;
+};
+
+TEST(PstDifferential, FolderTreeOfTheWorkedExampleAndItsIdsLeadBack) {
+    psttest::ScratchDir dir;
+    auto paths = psttest::WriteStores(dir, Description());
+    auto app = pst::MakePstApplication(paths);
+    MemoryCheckTree tree;
+    NullView view;
+    FolderPageState state;
+    ContactFolderTree(*app, tree, view, state).FillFoldersTree();
+    ASSERT_TRUE(view.errors.empty());
+
+    struct Row {
+        const char* text;
+        int parent;
+        const char16_t* path;
+    };
+    const Row expected[] = {
+        {"C", -1, u"\\C"},
+        {"C1", 0, u"\\C\\C1"},
+        {"K", 0, u"\\K"},
+        {"C2", -1, u"\\C2"},
+        {"Other contacts", -1, u"\\Other contacts"},
+        {"L", -1, u"\\S\\L"},
+        {"Address book", -1, u"\\Address book"},
+    };
+    ASSERT_EQ(tree.Count(), static_cast<int>(std::size(expected)));
+    for (int i = 0; i < tree.Count(); ++i) {
+        SCOPED_TRACE(i);
+        CheckTreeNode node = tree.NodeAt(i);
+        EXPECT_EQ(tree.Text(node), expected[i].text);
+        CheckTreeNode parent = tree.Parent(node);
+        EXPECT_EQ(parent, expected[i].parent < 0 ? CheckTreeNode{} : tree.NodeAt(expected[i].parent));
+        const TFolderIds* ids = tree.Record(node);
+        ASSERT_NE(ids, nullptr);
+        EXPECT_EQ(ids->FolderPath, expected[i].path);
+        auto folder = state.OutlookSession->GetFolderFromID(ids->EntryId, ids->StoreId);
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(Utf16ToUtf8(folder->Name()), expected[i].text);
+        // Another store's id does not find the folder.
+        const TFolderIds* other = tree.Record(tree.NodeAt(i == 5 ? 0 : 5));
+        EXPECT_EQ(state.OutlookSession->GetFolderFromID(ids->EntryId, other->StoreId), nullptr);
+    }
+}
+
+TEST(PstDifferential, CopiesOfOneFileAreDistinctStores) {
+    psttest::ScratchDir dir;
+    fake::OutlookDescription one = fake::ParseOutlookDescription("store \"Same\"\n  folder \"F\" IPF.Contact\n");
+    auto first = psttest::WriteStores(dir, one, "a.pst");
+    auto second = psttest::WriteStores(dir, one, "b.pst");
+    auto app = pst::MakePstApplication({first[0], second[0]});
+    app->Connect();
+    auto roots = app->Session()->Folders();
+    auto a = roots->GetFirst();
+    auto b = roots->GetNext();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(roots->GetNext(), nullptr);
+    EXPECT_NE(a->StoreID(), b->StoreID());
+    auto fb = b->Folders()->GetFirst();
+    auto found = app->Session()->GetFolderFromID(fb->EntryID(), fb->StoreID());
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->StoreID(), b->StoreID());
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+// Helpers shared by the data-file tests: a scratch folder, writing descriptions as PST
+// files, and a text dump of everything an Outlook serves, for comparing backends.
+#pragma once
+
+#include "PstWriter.h"
+#include "outlook/ObjectModel.h"
+#include "outlook/fake/StoreDescription.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace psttest {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Every store, folder (name, default item type, subfolder count) and item (contact or
+// not, every contact property) in walk order, one line each, as UTF-8.
+std::string Dump(outlook::OutlookApplication& app);
+
+// Writes the description's stores into dir and returns their paths.
+std::vector<std::string> WriteStores(const ScratchDir& dir, const outlook::fake::OutlookDescription& description,
+                                     const std::string& name = "store.pst");
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+} // namespace psttest
