@@ -1,0 +1,49 @@
+// The duplicate search over the root element's children, kept as an index for the length
+// of one import run so that each contact costs a lookup instead of a pass over the document.
+#pragma once
+
+#include "../contacts/JvSimpleXml.h"
+
+#include <array>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace import {
+
+// Answers exactly what a pass over the root's children in position order would: the first
+// child whose name matches, where a child's key comes from its last "name" child and its
+// "name_olfieldname" child. The index holds positions, so it is valid only while children
+// are appended to the root or changed in place, and only the owner of the run writes them.
+class ContactIndex {
+public:
+    // Indexes every child of root; forgets what was indexed before.
+    void Build(const TJvSimpleXMLElem& root);
+    // Position of the first matching child, or -1. Both texts are in the 8-bit code page.
+    int FindExistingContact(std::string_view fullName8, std::string_view fileAs8) const;
+    // The child at position was just appended (position == the count indexed so far) or
+    // emptied and refilled: its key is worked out again.
+    void Refresh(int position);
+
+    // The ASCII-only case folding of name matching: a-z become A-Z, nothing else changes.
+    static std::string FoldCase(std::string_view text8);
+
+private:
+    enum Field : unsigned char { kFullName, kFileAs, kFieldCount };
+    struct Key {
+        Field KeyField;
+        std::string Folded;
+    };
+    static std::optional<Key> KeyOf(const TJvSimpleXMLElem& candidate);
+    void Insert(int position, std::optional<Key> key);
+    int First(Field field, const std::string& folded) const;
+
+    const TJvSimpleXMLElem* root_ = nullptr;
+    std::vector<std::optional<Key>> keys_; // by position
+    std::array<std::unordered_map<std::string, std::set<int>>, kFieldCount> positions_;
+};
+
+} // namespace import

@@ -1,0 +1,34 @@
+// Turns one Outlook contact item into the children of a contact element, and the small
+// text rules that the whole import shares. Every text reaches the document in the
+// system's 8-bit code page.
+#pragma once
+
+#include "../contacts/JvSimpleXml.h"
+#include "../outlook/ObjectModel.h"
+
+#include <string>
+#include <string_view>
+
+namespace import {
+
+// The import's one emptiness test: something other than blanks (code 32) remains once
+// the text is in the 8-bit code page. Tabs and line breaks count as content.
+bool IsNotBlank(std::u16string_view text);
+bool IsNotBlank(std::string_view text8);
+
+// Each CR and each LF becomes one blank, so the length is kept and nothing is trimmed.
+std::string FlattenLineBreaks(std::string text8);
+
+// The display name without every "(address)" in it and without blank and control
+// characters at both ends.
+std::string StripAddressFromDisplayName(std::u16string_view address, std::u16string_view displayName);
+
+// The email children: up to three real addresses, or the single "no email" placeholder
+// when hasEmail is false. useEmail is the state of "Use the email as email's name".
+void AddEmails(outlook::ContactItem& contact, bool hasEmail, TJvSimpleXMLElem& element, bool useEmail);
+// At most one address child; the business address is read only when the home one is blank.
+void AddAddress(outlook::ContactItem& contact, TJvSimpleXMLElem& element);
+// At most three phone children; the properties after the third phone found are not read.
+void AddPhones(outlook::ContactItem& contact, TJvSimpleXMLElem& element);
+
+} // namespace import
