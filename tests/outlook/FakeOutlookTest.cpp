@@ -185,3 +185,21 @@ TEST(FakeOutlook, LoadsADescriptionFile) {
     EXPECT_EQ(outlook->Description().Stores.size(), 2u);
     EXPECT_NE(outlook->EntryIdOf({u"Personal Folders", u"Contacts", u"Family"}), u"");
 }
+
+TEST(FakeOutlook, UnknownMembersAndQuietRuns) {
+    FakeOutlook outlook(ParseOutlookDescription(kStores));
+    EXPECT_THROW(outlook.FailCall("MAPIFolder.Nmae", 1), std::invalid_argument);
+    EXPECT_THROW(outlook.CallCount("ContactItem.Email4Address"), std::invalid_argument);
+
+    // Without the log, calls still count towards failures.
+    outlook.SetLogging(false);
+    outlook.FailCall("Folders.GetFirst", 2);
+    const auto session = Connected(outlook);
+    EXPECT_NO_THROW(session->Folders()->GetFirst());
+    EXPECT_THROW(session->Folders()->GetFirst(), OutlookError);
+    EXPECT_EQ(outlook.CallCount("Folders.GetFirst"), 2);
+    EXPECT_TRUE(outlook.Calls().empty());
+    outlook.SetLogging(true);
+    EXPECT_EQ(Names(*session->Folders()).size(), 2u);
+    EXPECT_EQ(outlook.Calls().front(), "NameSpace.Folders");
+}

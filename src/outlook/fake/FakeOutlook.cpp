@@ -4,9 +4,11 @@
 
 #include <optional>
 
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <stdexcept>
 
 namespace outlook::fake {
 
@@ -46,6 +48,57 @@ bool IsContactClass(std::string_view messageClass) {
            (messageClass.size() == base.size() || messageClass[base.size()] == '.');
 }
 
+// Members are counted and logged by number; the names are only for the log and for
+// the tests that ask for a member by name.
+enum Member : int {
+    kApplicationConnect,
+    kApplicationSession,
+    kApplicationDisconnect,
+    kNameSpaceFolders,
+    kNameSpaceGetFolderFromID,
+    kFoldersGetFirst,
+    kFoldersGetNext,
+    kFoldersCount,
+    kMAPIFolderDefaultItemType,
+    kMAPIFolderEntryID,
+    kMAPIFolderStoreID,
+    kMAPIFolderName,
+    kMAPIFolderFolders,
+    kMAPIFolderItems,
+    kItemsGetFirst,
+    kItemsGetNext,
+    kItemQueryContact,
+    kContactItemFirst, // then one per ContactProperty
+};
+constexpr int kMemberCount = kContactItemFirst + kContactPropertyCount;
+
+const std::vector<std::string>& MemberNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all{
+            "Application.Connect",        "Application.Session", "Application.Disconnect", "NameSpace.Folders",
+            "NameSpace.GetFolderFromID",  "Folders.GetFirst",    "Folders.GetNext",        "Folders.Count",
+            "MAPIFolder.DefaultItemType", "MAPIFolder.EntryID",  "MAPIFolder.StoreID",     "MAPIFolder.Name",
+            "MAPIFolder.Folders",         "MAPIFolder.Items",    "Items.GetFirst",         "Items.GetNext",
+            "Item.QueryContact"};
+        for (int p = 0; p < kContactPropertyCount; ++p) {
+            all.push_back(std::string("ContactItem.") + ContactPropertyName(static_cast<ContactProperty>(p)));
+        }
+        return all;
+    }();
+    return names;
+}
+
+int MemberId(const std::string& name) {
+    const std::vector<std::string>& names = MemberNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) {
+            return static_cast<int>(i);
+        }
+    }
+    // A misspelt member would make a failure that never fires and a test that proves nothing.
+    throw std::invalid_argument("FakeOutlook: no member named \"" + name + "\"");
+}
+
 struct FolderEntry {
     const FolderDescription* folder = nullptr;
     std::u16string name;
@@ -63,11 +116,12 @@ struct FakeOutlook::State {
     std::map<std::u16string, const FolderEntry*> byEntryId;
 
     bool connected = false;
+    bool logging = true;
     std::vector<std::string> calls;
-    std::map<std::string, int> counts;
+    std::array<int, kMemberCount> counts{};
     std::vector<PropertyRead> reads;
     struct Rule {
-        std::string member;
+        int member;
         int occurrence;
         Failure failure;
     };
@@ -87,9 +141,11 @@ struct FakeOutlook::State {
     }
 
     // Logs the call and raises what it was told to raise for it.
-    void Call(const std::string& member) {
-        calls.push_back(member);
-        const int count = ++counts[member];
+    void Call(int member) {
+        if (logging) {
+            calls.push_back(MemberNames()[static_cast<std::size_t>(member)]);
+        }
+        const int count = ++counts[static_cast<std::size_t>(member)];
         for (const Rule& rule : rules) {
             if (rule.member != member || (rule.occurrence != kAlways && rule.occurrence != count)) {
                 continue;
@@ -101,7 +157,7 @@ struct FakeOutlook::State {
             if (message.empty()) {
                 char code[16];
                 std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(rule.failure.resultCode));
-                message = "Outlook call " + member + " failed (" + code + ")";
+                message = "Outlook call " + MemberNames()[static_cast<std::size_t>(member)] + " failed (" + code + ")";
             }
             throw OutlookError(message, rule.failure.resultCode);
         }
@@ -119,8 +175,11 @@ public:
 
     std::u16string Get(ContactProperty property) override {
         const std::u16string* fullName = item_.Find(ContactProperty::FullName);
-        state_->reads.push_back(PropertyRead{fullName ? *fullName : std::u16string(), property, folder_.name, index_});
-        state_->Call(std::string("ContactItem.") + ContactPropertyName(property));
+        if (state_->logging) {
+            state_->reads.push_back(
+                PropertyRead{fullName ? *fullName : std::u16string(), property, folder_.name, index_});
+        }
+        state_->Call(kContactItemFirst + static_cast<int>(property));
         const std::u16string* value = item_.Find(property);
         return value ? *value : std::u16string();
     }
@@ -138,7 +197,7 @@ public:
         : state_(std::move(state)), item_(item), folder_(folder), index_(index) {}
 
     std::unique_ptr<ContactItem> QueryContact() override {
-        state_->Call("Item.QueryContact");
+        state_->Call(kItemQueryContact);
         if (!IsContactClass(item_.MessageClass)) {
             return nullptr;
         }
@@ -186,11 +245,11 @@ public:
     }
 
     std::unique_ptr<OutlookItem> GetFirst() override {
-        state_->Call("Items.GetFirst");
+        state_->Call(kItemsGetFirst);
         return Make(cursor_.First());
     }
     std::unique_ptr<OutlookItem> GetNext() override {
-        state_->Call("Items.GetNext");
+        state_->Call(kItemsGetNext);
         return Make(cursor_.Next());
     }
 
@@ -216,24 +275,24 @@ public:
     FakeFolder(std::shared_ptr<State> state, const FolderEntry& entry) : state_(std::move(state)), entry_(entry) {}
 
     std::int32_t DefaultItemType() override {
-        state_->Call("MAPIFolder.DefaultItemType");
+        state_->Call(kMAPIFolderDefaultItemType);
         return DefaultItemTypeForContainerClass(entry_.folder->ContainerClass);
     }
     std::u16string EntryID() override {
-        state_->Call("MAPIFolder.EntryID");
+        state_->Call(kMAPIFolderEntryID);
         return entry_.entryId;
     }
     std::u16string StoreID() override {
-        state_->Call("MAPIFolder.StoreID");
+        state_->Call(kMAPIFolderStoreID);
         return entry_.storeId;
     }
     std::u16string Name() override {
-        state_->Call("MAPIFolder.Name");
+        state_->Call(kMAPIFolderName);
         return entry_.name;
     }
     std::unique_ptr<OutlookFolders> Folders() override;
     std::unique_ptr<OutlookItems> Items() override {
-        state_->Call("MAPIFolder.Items");
+        state_->Call(kMAPIFolderItems);
         return std::make_unique<FakeItems>(state_, entry_);
     }
 
@@ -248,15 +307,15 @@ public:
         : state_(std::move(state)), folders_(folders), cursor_(folders.size()) {}
 
     std::unique_ptr<MAPIFolder> GetFirst() override {
-        state_->Call("Folders.GetFirst");
+        state_->Call(kFoldersGetFirst);
         return Make(cursor_.First());
     }
     std::unique_ptr<MAPIFolder> GetNext() override {
-        state_->Call("Folders.GetNext");
+        state_->Call(kFoldersGetNext);
         return Make(cursor_.Next());
     }
     std::int32_t Count() override {
-        state_->Call("Folders.Count");
+        state_->Call(kFoldersCount);
         return static_cast<std::int32_t>(folders_.size());
     }
 
@@ -271,7 +330,7 @@ private:
 };
 
 std::unique_ptr<OutlookFolders> FakeFolder::Folders() {
-    state_->Call("MAPIFolder.Folders");
+    state_->Call(kMAPIFolderFolders);
     return std::make_unique<FakeFolders>(state_, entry_.children);
 }
 
@@ -280,11 +339,11 @@ public:
     explicit FakeNameSpace(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     std::unique_ptr<OutlookFolders> Folders() override {
-        state_->Call("NameSpace.Folders");
+        state_->Call(kNameSpaceFolders);
         return std::make_unique<FakeFolders>(state_, state_->roots);
     }
     std::unique_ptr<MAPIFolder> GetFolderFromID(const std::u16string& entryId, const std::u16string& storeId) override {
-        state_->Call("NameSpace.GetFolderFromID");
+        state_->Call(kNameSpaceGetFolderFromID);
         const auto found = state_->byEntryId.find(entryId);
         if (found == state_->byEntryId.end() || found->second->storeId != storeId) {
             return nullptr;
@@ -315,7 +374,7 @@ std::unique_ptr<FakeOutlook> FakeOutlook::Load(const std::string& descriptionPat
 FakeOutlook::~FakeOutlook() = default;
 
 void FakeOutlook::Connect() {
-    state_->Call("Application.Connect");
+    state_->Call(kApplicationConnect);
     state_->connected = true;
 }
 
@@ -324,7 +383,7 @@ bool FakeOutlook::Connected() const {
 }
 
 std::shared_ptr<NameSpace> FakeOutlook::Session() {
-    state_->Call("Application.Session");
+    state_->Call(kApplicationSession);
     if (!state_->connected) {
         throw OutlookError("Outlook is not connected", hresult::E_FAIL_);
     }
@@ -332,17 +391,17 @@ std::shared_ptr<NameSpace> FakeOutlook::Session() {
 }
 
 void FakeOutlook::Disconnect() {
-    state_->Call("Application.Disconnect");
+    state_->Call(kApplicationDisconnect);
     state_->connected = false;
 }
 
 void FakeOutlook::FailCall(const std::string& member, int occurrence, std::int32_t resultCode,
                            const std::string& message) {
-    state_->rules.push_back({member, occurrence, Failure{Failure::Kind::Outlook, resultCode, message}});
+    state_->rules.push_back({MemberId(member), occurrence, Failure{Failure::Kind::Outlook, resultCode, message}});
 }
 
 void FakeOutlook::FailCallWithRangeError(const std::string& member, int occurrence) {
-    state_->rules.push_back({member, occurrence, Failure{Failure::Kind::Range, 0, {}}});
+    state_->rules.push_back({MemberId(member), occurrence, Failure{Failure::Kind::Range, 0, {}}});
 }
 
 void FakeOutlook::ClearFailures() {
@@ -354,8 +413,7 @@ const std::vector<std::string>& FakeOutlook::Calls() const {
 }
 
 int FakeOutlook::CallCount(const std::string& member) const {
-    const auto found = state_->counts.find(member);
-    return found == state_->counts.end() ? 0 : found->second;
+    return state_->counts[static_cast<std::size_t>(MemberId(member))];
 }
 
 const std::vector<PropertyRead>& FakeOutlook::PropertyReads() const {
@@ -369,6 +427,10 @@ std::vector<std::pair<std::string, std::string>> FakeOutlook::PropertyReadNames(
         names.emplace_back(Utf16ToUtf8(read.FullName), ContactPropertyName(read.Property));
     }
     return names;
+}
+
+void FakeOutlook::SetLogging(bool on) {
+    state_->logging = on;
 }
 
 void FakeOutlook::ClearLog() {

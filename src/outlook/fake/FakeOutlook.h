@@ -55,7 +55,8 @@ public:
     void Disconnect() override;
 
     // The occurrence-th call of member (counted from 1 over the fake's life, kAlways for
-    // every call from now on) raises an OutlookError with resultCode.
+    // every call from now on) raises an OutlookError with resultCode. An unknown member
+    // name raises std::invalid_argument.
     void FailCall(const std::string& member, int occurrence, std::int32_t resultCode = hresult::E_FAIL_,
                   const std::string& message = {});
     // The same with an ERangeError.
@@ -70,6 +71,9 @@ public:
     // The same as (FullName, property name) pairs in UTF-8: "Ivan Petrov", "Email1Address".
     std::vector<std::pair<std::string, std::string>> PropertyReadNames() const;
     void ClearLog();
+    // Logging is on from the start; long runs (benchmarks) turn it off. Calls are still
+    // counted, so failures and CallCount keep working.
+    void SetLogging(bool on);
 
     // The ids under which the fake serves a folder, found by its path of names from the
     // store's display name down ({u"Personal Folders", u"Contacts"}); empty when not found.
