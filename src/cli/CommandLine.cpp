@@ -1,0 +1,115 @@
+#include "CommandLine.h"
+
+#include <string_view>
+
+namespace cli {
+
+namespace {
+
+DuplicateMode ParseMode(const std::string& text) {
+    if (text == "ask")
+        return DuplicateMode::Ask;
+    if (text == "overwrite")
+        return DuplicateMode::Overwrite;
+    if (text == "skip")
+        return DuplicateMode::Skip;
+    if (text == "cancel")
+        return DuplicateMode::Cancel;
+    throw UsageError{"--duplicates takes ask, overwrite, skip or cancel, not \"" + text + "\""};
+}
+
+} // namespace
+
+const char* UsageText() {
+    return "Usage: kvx-import [OPTIONS] DATAFILE.pst [DATAFILE ...]\n"
+           "Copies Outlook contacts into a Velmora CONTACTS.XML.\n"
+           "\n"
+           "  -o, --output DIR           folder to save CONTACTS.XML into (required unless --print)\n"
+           "  -a, --append FILE          add to this existing CONTACTS.XML; default: a new file\n"
+           "  -f, --folder PATH          import only this contact folder (its path as --list-folders shows it,\n"
+           "                             e.g. \"\\Personal Folders\\Contacts\"); repeatable; default: every one\n"
+           "      --list-folders         print the contact folders (index, depth, path) and stop\n"
+           "      --skip-without-email   leave out contacts that have no e-mail address\n"
+           "      --use-email-as-name    the e-mail's display name is the address itself\n"
+           "      --duplicates MODE      ask (default on a terminal), overwrite, skip, or cancel (default otherwise)\n"
+           "      --print                write the XML to standard output instead of saving\n"
+           "      --force                replace an existing CONTACTS.XML in DIR without asking\n"
+           "  -h, --help                 show this help\n"
+           "      --version              show the version\n"
+           "\n"
+           "Exit status: 0 success, 1 nothing imported or cancelled, 2 usage error,\n"
+           "3 a data file or the existing contacts file could not be read, 4 the file could not be saved.\n";
+}
+
+Options ParseCommandLine(const std::vector<std::string>& args) {
+    Options o;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            o.DataFiles.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name=value" is the same as "--name value".
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            auto eq = arg.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue)
+                return *inlineValue;
+            if (i + 1 >= args.size())
+                throw UsageError{arg + " needs a value"};
+            return args[++i];
+        };
+        auto flag = [&](bool& target) {
+            if (inlineValue)
+                throw UsageError{arg + " takes no value"};
+            target = true;
+        };
+
+        if (arg == "-o" || arg == "--output")
+            o.OutputDir = value();
+        else if (arg == "-a" || arg == "--append")
+            o.AppendFile = value();
+        else if (arg == "-f" || arg == "--folder")
+            o.Folders.push_back(value());
+        else if (arg == "--duplicates")
+            o.Duplicates = ParseMode(value());
+        else if (arg == "--list-folders")
+            flag(o.ListFolders);
+        else if (arg == "--skip-without-email")
+            flag(o.SkipWithoutEmail);
+        else if (arg == "--use-email-as-name")
+            flag(o.UseEmailAsName);
+        else if (arg == "--print")
+            flag(o.Print);
+        else if (arg == "--force")
+            flag(o.Force);
+        else if (arg == "-h" || arg == "--help")
+            flag(o.Help);
+        else if (arg == "--version")
+            flag(o.Version);
+        else
+            throw UsageError{"unknown option " + arg};
+    }
+    if (o.Help || o.Version)
+        return o;
+    if (o.DataFiles.empty())
+        throw UsageError{"no Outlook data file given"};
+    if (!o.ListFolders && !o.Print && !o.OutputDir)
+        throw UsageError{"--output DIR is required unless --print or --list-folders is given"};
+    if (o.Print && o.OutputDir)
+        throw UsageError{"--print and --output exclude each other"};
+    return o;
+}
+
+} // namespace cli
