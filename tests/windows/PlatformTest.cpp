@@ -2,4 +2,6 @@
 
 #include <windows.h>
 
-TEST(WindowsPlatform, AnsiCodePageIsWindows1252) { EXPECT_EQ(GetACP(), 1252u); }
+TEST(WindowsPlatform, AnsiCodePageIsWindows1252) {
+    EXPECT_EQ(GetACP(), 1252u);
+}

@@ -1,0 +1,249 @@
+// The automation client against the fake Outlook server, in the test's own apartment.
+#include "ComTestSupport.h"
+
+#include "outlook/com/ComOutlookApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using outlook::OutlookError;
+using outlook::com::ComApartment;
+using outlook::com::MakeComOutlookApplication;
+
+const char* const kStores = R"store(
+store "Personal Folders"
+  folder "Inbox" IPF.Note
+    item IPM.Note
+      Subject "Welcome"
+  folder "Contacts" IPF.Contact
+    contact
+      FullName "Ivan Petrov"
+      FileAs "Petrov, Ivan"
+      Email1Address "ivan@example.com"
+      Email2Address "ivan@example.org"
+      Email3Address "ivan@example.net"
+      Email1DisplayName "Ivan (1)"
+      Email2DisplayName "Ivan (2)"
+      Email3DisplayName "Ivan (3)"
+      HomeAddress "Main Street 1\r\nSpringfield"
+      BusinessAddress "Works\tRoad 2"
+      HomeTelephoneNumber "h1"
+      MobileTelephoneNumber "m"
+      BusinessTelephoneNumber "b1"
+      Home2TelephoneNumber "h2"
+      Business2TelephoneNumber "b2"
+      BusinessFaxNumber "bf"
+      HomeFaxNumber "hf"
+      CompanyMainTelephoneNumber "c"
+      CarTelephoneNumber "car"
+    item IPM.DistList
+      Subject "Friends"
+    item IPM.Contact associated
+      FullName "Hidden settings item"
+    contact
+      FullName "Иван \uD83D\uDE00 x\u0000y"
+    folder "Family" IPF.Contact.Custom
+      item IPM.Contact.Custom
+        FullName "Anna"
+store "Archive" IPF.Contact
+  contact
+    FullName "Old Friend"
+  folder "Calendar" IPF.Appointment
+)store";
+
+const std::string kWalk = std::string(R"walk(folder \Personal Folders type 0
+folder \Personal Folders\Inbox type 0
+folder \Personal Folders\Contacts type 2
+  contact
+    FullName Ivan Petrov
+    FileAs Petrov, Ivan
+    Email1Address ivan@example.com
+    Email2Address ivan@example.org
+    Email3Address ivan@example.net
+    Email1DisplayName Ivan (1)
+    Email2DisplayName Ivan (2)
+    Email3DisplayName Ivan (3)
+    HomeAddress Main Street 1)walk"
+                                      "\r"
+                                      R"walk(
+Springfield
+    BusinessAddress Works	Road 2
+    HomeTelephoneNumber h1
+    MobileTelephoneNumber m
+    BusinessTelephoneNumber b1
+    Home2TelephoneNumber h2
+    Business2TelephoneNumber b2
+    BusinessFaxNumber bf
+    HomeFaxNumber hf
+    CompanyMainTelephoneNumber c
+    CarTelephoneNumber car
+  item, not a contact
+  contact
+    FullName Иван 😀 x)walk") +
+                          std::string(1, '\0') + R"walk(y
+folder \Personal Folders\Contacts\Family type 2
+  contact
+    FullName Anna
+folder \Archive type 2
+  contact
+    FullName Old Friend
+folder \Archive\Calendar type 1
+)walk";
+
+std::string Hex(std::int32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<std::uint32_t>(code)));
+    return text;
+}
+
+class ComOutlookTest : public ::testing::Test {
+protected:
+    ComApartment apartment_;
+};
+
+TEST_F(ComOutlookTest, ReadsEveryStoreFolderAndContactPropertyAndReleasesEverything) {
+    kvxtest::RegisteredFakeOutlook fake(kStores);
+    auto application = MakeComOutlookApplication();
+    EXPECT_FALSE(application->Connected());
+    application->Connect();
+    application->Connect(); // a no-op while connected
+    EXPECT_TRUE(application->Connected());
+    EXPECT_EQ(FakeOutlookApplicationsCreated(), 1);
+    EXPECT_EQ(FakeOutlookSubscriptions(), 1);
+
+    std::shared_ptr<outlook::NameSpace> session = application->Session();
+    EXPECT_EQ(kvxtest::Walk(*session), kWalk);
+
+    // Dispatch ids are resolved once per interface, not once per object or call.
+    const long lookups = FakeOutlookNameLookups();
+    kvxtest::Walk(*session);
+    EXPECT_EQ(FakeOutlookNameLookups(), lookups);
+
+    EXPECT_EQ(session->GetFolderFromID(u"no such folder", u"no such store"), nullptr);
+    application->Disconnect();
+    EXPECT_FALSE(application->Connected());
+    EXPECT_EQ(FakeOutlookSubscriptions(), 0);
+    EXPECT_EQ(FakeOutlookQuitCalls(), 0);
+
+    // The namespace is still served after the disconnect, for as long as it is held.
+    EXPECT_EQ(kvxtest::Walk(*session), kWalk);
+    session.reset();
+    EXPECT_EQ(FakeOutlookLiveObjects(), fake.Baseline());
+}
+
+TEST_F(ComOutlookTest, DisconnectWithoutConnectionDoesNothingAndSessionNeedsOne) {
+    kvxtest::RegisteredFakeOutlook fake(kStores);
+    auto application = MakeComOutlookApplication();
+    application->Disconnect();
+    EXPECT_THROW(application->Session(), OutlookError);
+    EXPECT_EQ(FakeOutlookApplicationsCreated(), 0);
+}
+
+TEST_F(ComOutlookTest, OutlookAbsentFailsTheConnectWithTheResultCode) {
+    kvxtest::RegisteredFakeOutlook fake(kStores);
+    fake.Revoke();
+    auto application = MakeComOutlookApplication();
+    try {
+        application->Connect();
+        FAIL() << "connected to an Outlook that is not there";
+    } catch (const OutlookError& e) {
+        EXPECT_EQ(e.ResultCode(), static_cast<std::int32_t>(REGDB_E_CLASSNOTREG));
+        EXPECT_STREQ(e.what(), "Outlook call CoCreateInstance(Outlook.Application) failed (0x80040154)");
+    }
+    EXPECT_FALSE(application->Connected());
+}
+
+TEST_F(ComOutlookTest, AFailedSubscriptionStillConnects) {
+    kvxtest::RegisteredFakeOutlook fake(kStores);
+    FakeOutlookFail("ApplicationEvents.Advise", E_FAIL, 0);
+    auto application = MakeComOutlookApplication();
+    application->Connect();
+    EXPECT_TRUE(application->Connected());
+    EXPECT_EQ(FakeOutlookSubscriptions(), 0);
+    EXPECT_EQ(kvxtest::Walk(*application->Session()), kWalk);
+    application->Disconnect();
+}
+
+TEST_F(ComOutlookTest, AFailedUnsubscribeIsReportedButTheConnectionIsDropped) {
+    kvxtest::RegisteredFakeOutlook fake(kStores);
+    const auto rpcDisconnected = static_cast<std::int32_t>(RPC_E_DISCONNECTED);
+    FakeOutlookFail("ApplicationEvents.Unadvise", rpcDisconnected, 0);
+    auto application = MakeComOutlookApplication();
+    application->Connect();
+    try {
+        application->Disconnect();
+        FAIL() << "the failed unsubscribe was not reported";
+    } catch (const OutlookError& e) {
+        EXPECT_EQ(e.ResultCode(), rpcDisconnected);
+    }
+    EXPECT_FALSE(application->Connected());
+    EXPECT_NO_THROW(application->Disconnect());
+    EXPECT_EQ(FakeOutlookQuitCalls(), 0);
+    // The fake's live-object check at the end proves that the application was released.
+}
+
+struct Injection {
+    const char* call;
+    std::int32_t result;
+    long nth; // 0: every call
+};
+
+class ComOutlookFailureTest : public ComOutlookTest, public ::testing::WithParamInterface<Injection> {};
+
+// Each failing call ends the walk with an error naming the call and carrying its
+// result code, and every object obtained before it is released.
+TEST_P(ComOutlookFailureTest, FailureIsRaisedWithCallAndResultCodeAndNothingLeaks) {
+    const Injection& injection = GetParam();
+    kvxtest::RegisteredFakeOutlook fake(kStores);
+    FakeOutlookFail(injection.call, injection.result, injection.nth);
+    auto application = MakeComOutlookApplication();
+    try {
+        application->Connect();
+        kvxtest::Walk(*application->Session());
+        FAIL() << "no error raised";
+    } catch (const OutlookError& e) {
+        EXPECT_EQ(e.ResultCode(), injection.result);
+        const std::string message = e.what();
+        EXPECT_NE(message.find(std::string(" ") + injection.call + " failed (" + Hex(injection.result) + ")"),
+                  std::string::npos)
+            << message;
+    }
+    application->Disconnect();
+}
+
+constexpr auto kFail = static_cast<std::int32_t>(0x80004005u);
+constexpr auto kNotFound = static_cast<std::int32_t>(0x8004010Fu);
+constexpr auto kDenied = static_cast<std::int32_t>(0x80070005u);
+constexpr auto kDisconnected = static_cast<std::int32_t>(0x80010108u);
+constexpr auto kServerFailed = static_cast<std::int32_t>(0x80080005u);
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMember, ComOutlookFailureTest,
+    ::testing::Values(Injection{"CoCreateInstance(Outlook.Application)", kServerFailed, 0},
+                      Injection{"_Application.Session", kFail, 0}, Injection{"NameSpace.Folders", kDenied, 0},
+                      Injection{"Folders.GetFirst", kFail, 2}, Injection{"Folders.GetNext", kDisconnected, 3},
+                      Injection{"Folders.Count", kFail, 2}, Injection{"MAPIFolder.DefaultItemType", kFail, 3},
+                      Injection{"MAPIFolder.EntryID", kNotFound, 1}, Injection{"MAPIFolder.StoreID", kDenied, 2},
+                      Injection{"MAPIFolder.Name", kFail, 4}, Injection{"MAPIFolder.Folders", kFail, 3},
+                      Injection{"MAPIFolder.Items", kFail, 2}, Injection{"NameSpace.GetFolderFromID", kNotFound, 2},
+                      Injection{"Items.GetFirst", kDisconnected, 1}, Injection{"Items.GetNext", kFail, 2},
+                      Injection{"Item.QueryInterface(_ContactItem)", kDisconnected, 1},
+                      Injection{"_ContactItem.FullName", kDenied, 2},
+                      Injection{"_ContactItem.CarTelephoneNumber", kFail, 1},
+                      Injection{"_ContactItem.Email3DisplayName", kFail, 1}),
+    [](const ::testing::TestParamInfo<Injection>& param) {
+        std::string name;
+        for (const char* c = param.param.call; *c != '\0'; ++c) {
+            if (std::isalnum(static_cast<unsigned char>(*c))) {
+                name += *c;
+            }
+        }
+        return name;
+    });
+
+} // namespace
