@@ -1,0 +1,191 @@
+// Reading, writing and memory of the contacts document on a file of 100,000 contacts in
+// the shape that the import writes, measured against pugixml in the same run.
+#include "JvSimpleXml.h"
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+
+#include <malloc.h>
+
+// Every allocation of the process is counted, so the bytes a document holds can be read
+// off as the difference before and after it is built.
+namespace {
+std::atomic<long long> gLiveBytes{0};
+}
+
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    gLiveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+namespace {
+void Release(void* p) noexcept {
+    if (p != nullptr)
+        gLiveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
+}
+} // namespace
+void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    Release(p);
+}
+
+namespace {
+
+constexpr int kContacts = 100000;
+
+const char* const kFirst[] = {"Ann", "Zoe", "Peter", "Margaret", "Jean-Luc", "Oskar", "Beatrice", "Ravi"};
+const char* const kLast[] = {"Lee", "O'Hara", "Smith", "Johansson", "Nakamura", "Schmidt", "Okafor", "Dubois"};
+const char* const kStreets[] = {"Mill Road", "Quay Street", "High Street", "Rue de la Paix", "Elm Avenue"};
+const char* const kTowns[] = {"Springfield", "Lyon", "Bristol", "Hamburg", "Riverside", "Kingston"};
+
+// The document the import would build for kContacts contacts, then its bytes.
+std::string GenerateFile() {
+    std::mt19937 random(42);
+    auto pick = [&](const auto& list) { return std::string(list[random() % std::size(list)]); };
+    auto digits = [&] {
+        std::string phone;
+        for (int i = 0; i < 5; ++i) {
+            if (i > 0)
+                phone += ' ';
+            phone += std::to_string(10 + random() % 90);
+        }
+        return phone;
+    };
+    TJvSimpleXML document;
+    document.SetIndentString("    ");
+    document.Root().SetElementName("contacts");
+    for (int i = 0; i < kContacts; ++i) {
+        const std::string first = pick(kFirst);
+        const std::string last = pick(kLast);
+        const std::string name = first + " " + last;
+        TJvSimpleXMLElem& contact = document.Root().AddChild("contact");
+        contact.AddChildWithValue("name", name);
+        std::string address = first + "." + last + std::to_string(i) + "@example.com";
+        contact.AddChildWithValue("email", address).AddAttribute("name", name);
+        contact.AddChildWithValue("address", (i % 2 ? "[home] " : "[work] ") + std::to_string(1 + random() % 200) +
+                                                 " " + pick(kStreets) + " " + pick(kTowns));
+        contact.AddChildWithValue("phone", digits()).AddAttribute("name", "Home");
+        contact.AddChildWithValue("phone", digits()).AddAttribute("name", "Mobile");
+    }
+    return document.WriteDocumentToString();
+}
+
+const std::string& File() {
+    static const std::string file = GenerateFile();
+    return file;
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+void SetBytes(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(File().size()));
+    state.counters["file_MB"] = static_cast<double>(File().size()) / 1e6;
+}
+
+void Read_Document(benchmark::State& state) {
+    for (auto _ : state) {
+        auto document = std::make_unique<TJvSimpleXML>();
+        document->ReadDocument(File());
+        benchmark::DoNotOptimize(document->Root().ChildCount());
+        state.PauseTiming(); // freeing is not reading
+        document.reset();
+        state.ResumeTiming();
+    }
+    SetBytes(state);
+}
+
+void Read_Pugixml(benchmark::State& state) {
+    for (auto _ : state) {
+        auto document = std::make_unique<pugi::xml_document>();
+        pugi::xml_parse_result result = document->load_buffer(File().data(), File().size());
+        if (!result)
+            state.SkipWithError("pugixml failed");
+        benchmark::DoNotOptimize(document->first_child());
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+    SetBytes(state);
+}
+
+void Write_Document(benchmark::State& state) {
+    TJvSimpleXML document;
+    document.SetIndentString("    ");
+    document.ReadDocument(File());
+    for (auto _ : state) {
+        std::string out = document.WriteDocumentToString();
+        if (out.size() != File().size())
+            state.SkipWithError("written bytes differ from the file");
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state);
+}
+
+void Write_Pugixml(benchmark::State& state) {
+    pugi::xml_document document;
+    document.load_buffer(File().data(), File().size());
+    for (auto _ : state) {
+        StringWriter writer;
+        document.save(writer, "    ", pugi::format_default, pugi::encoding_latin1);
+        benchmark::DoNotOptimize(writer.out.data());
+    }
+    SetBytes(state);
+}
+
+// Bytes held by one loaded document (malloc's usable sizes, so its rounding counts too),
+// and the same for pugixml, which keeps a copy of the file inside its document.
+void Memory(benchmark::State& state) {
+    const double fileSize = static_cast<double>(File().size());
+    double document = 0;
+    double pugi = 0;
+    double heap = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const long long before = gLiveBytes.load();
+        const auto heapBefore = mallinfo2();
+        {
+            auto* loaded = new TJvSimpleXML;
+            loaded->ReadDocument(File());
+            document = static_cast<double>(gLiveBytes.load() - before);
+            const auto heapAfter = mallinfo2();
+            heap = static_cast<double>(heapAfter.uordblks + heapAfter.hblkhd) -
+                   static_cast<double>(heapBefore.uordblks + heapBefore.hblkhd);
+            delete loaded;
+        }
+        const long long pugiBefore = gLiveBytes.load();
+        {
+            pugi::xml_document loaded;
+            loaded.load_buffer(File().data(), File().size());
+            pugi = static_cast<double>(gLiveBytes.load() - pugiBefore);
+        }
+    }
+    state.counters["document_x_file"] = document / fileSize;
+    state.counters["mallinfo_x_file"] = heap / fileSize;
+    state.counters["pugixml_x_file"] = pugi / fileSize;
+}
+
+} // namespace
+
+BENCHMARK(Read_Document)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Read_Pugixml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Write_Document)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Write_Pugixml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
