@@ -100,6 +100,7 @@ TEST(FakeOutlook, ItemsContactsAndTheReadLog) {
     // The associated item is not listed; the distribution list, the note and a class
     // that only begins with the same letters are no contacts.
     EXPECT_EQ(isContact, (std::vector<bool>{true, false, true, false, false}));
+    EXPECT_EQ(items->Count(), 5);
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Ann", u"Bob"}));
 
     const std::vector<std::pair<std::string, std::string>> reads{

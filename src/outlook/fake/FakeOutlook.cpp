@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -67,19 +68,38 @@ enum Member : int {
     kMAPIFolderItems,
     kItemsGetFirst,
     kItemsGetNext,
+    kItemsCount,
     kItemQueryContact,
     kContactItemFirst, // then one per ContactProperty
 };
 constexpr int kMemberCount = kContactItemFirst + kContactPropertyCount;
 
+// In the order of Member.
+constexpr const char* kObjectMemberNames[] = {
+    "Application.Connect",
+    "Application.Session",
+    "Application.Disconnect",
+    "NameSpace.Folders",
+    "NameSpace.GetFolderFromID",
+    "Folders.GetFirst",
+    "Folders.GetNext",
+    "Folders.Count",
+    "MAPIFolder.DefaultItemType",
+    "MAPIFolder.EntryID",
+    "MAPIFolder.StoreID",
+    "MAPIFolder.Name",
+    "MAPIFolder.Folders",
+    "MAPIFolder.Items",
+    "Items.GetFirst",
+    "Items.GetNext",
+    "Items.Count",
+    "Item.QueryContact",
+};
+static_assert(std::size(kObjectMemberNames) == kContactItemFirst);
+
 const std::vector<std::string>& MemberNames() {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> all{
-            "Application.Connect",        "Application.Session", "Application.Disconnect", "NameSpace.Folders",
-            "NameSpace.GetFolderFromID",  "Folders.GetFirst",    "Folders.GetNext",        "Folders.Count",
-            "MAPIFolder.DefaultItemType", "MAPIFolder.EntryID",  "MAPIFolder.StoreID",     "MAPIFolder.Name",
-            "MAPIFolder.Folders",         "MAPIFolder.Items",    "Items.GetFirst",         "Items.GetNext",
-            "Item.QueryContact"};
+        std::vector<std::string> all(std::begin(kObjectMemberNames), std::end(kObjectMemberNames));
         for (int p = 0; p < kContactPropertyCount; ++p) {
             all.push_back(std::string("ContactItem.") + ContactPropertyName(static_cast<ContactProperty>(p)));
         }
@@ -251,6 +271,10 @@ public:
     std::unique_ptr<OutlookItem> GetNext() override {
         state_->Call(kItemsGetNext);
         return Make(cursor_.Next());
+    }
+    std::int32_t Count() override {
+        state_->Call(kItemsCount);
+        return static_cast<std::int32_t>(visible_.size());
     }
 
 private:

@@ -38,7 +38,7 @@ struct Failure {
 //   "Folders.GetFirst", "Folders.GetNext", "Folders.Count"
 //   "MAPIFolder.DefaultItemType", "MAPIFolder.EntryID", "MAPIFolder.StoreID",
 //   "MAPIFolder.Name", "MAPIFolder.Folders", "MAPIFolder.Items"
-//   "Items.GetFirst", "Items.GetNext", "Item.QueryContact"
+//   "Items.GetFirst", "Items.GetNext", "Items.Count", "Item.QueryContact"
 //   "ContactItem.FullName", "ContactItem.Email1Address", ... (every ContactProperty)
 class FakeOutlook : public OutlookApplication {
 public:
