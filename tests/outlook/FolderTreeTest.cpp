@@ -1,5 +1,5 @@
-#include "outlook/CodePage.h"
 #include "outlook/FolderTree.h"
+#include "outlook/CodePage.h"
 #include "outlook/MemoryCheckTree.h"
 #include "outlook/fake/FakeOutlook.h"
 
@@ -242,7 +242,7 @@ TEST(FolderTree, RangeErrorIsSwallowedAndTheTreeStaysAsFarAsItGot) {
         int nodes;
     } cases[] = {
         {"Application.Connect", 1, 0}, {"MAPIFolder.Name", 3, 0}, // R's path, then C's path, then C's node text
-        {"MAPIFolder.Name", 4, 1}, // C's node is added, the path below C is being built
+        {"MAPIFolder.Name", 4, 1},                                // C's node is added, the path below C is being built
         {"Folders.GetNext", 5, 4},                                // after K, the last folder of R
         {"Folders.GetNext", 6, 4},                                // moving on to the store S
         {"Folders.GetNext", 7, 5},                                // after L, the last folder of S

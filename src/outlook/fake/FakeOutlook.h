@@ -47,6 +47,9 @@ public:
     explicit FakeOutlook(OutlookDescription description);
     static std::unique_ptr<FakeOutlook> Load(const std::string& descriptionPath);
     ~FakeOutlook() override;
+    // Copies would share one Outlook behind two connections; nobody needs that.
+    FakeOutlook(const FakeOutlook&) = delete;
+    FakeOutlook& operator=(const FakeOutlook&) = delete;
 
     // OutlookApplication. Session() fails unless connected, like an unconnected client.
     void Connect() override;
