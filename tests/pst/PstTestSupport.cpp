@@ -21,11 +21,15 @@ ScratchDir::~ScratchDir() {
 
 namespace {
 
-void DumpFolders(outlook::OutlookFolders& folders, int depth, std::ostringstream& out) {
+void DumpFolders(outlook::OutlookFolders& folders, int depth, bool allItems, std::ostringstream& out) {
     for (auto f = folders.GetFirst(); f; f = folders.GetNext()) {
         auto sub = f->Folders();
         out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "folder " << outlook::Utf16ToUtf8(f->Name())
             << " type=" << f->DefaultItemType() << " subfolders=" << sub->Count() << '\n';
+        if (!allItems && f->DefaultItemType() != outlook::olContactItem) {
+            DumpFolders(*sub, depth + 1, allItems, out);
+            continue;
+        }
         auto items = f->Items();
         for (auto item = items->GetFirst(); item; item = items->GetNext()) {
             auto contact = item->QueryContact();
@@ -40,19 +44,19 @@ void DumpFolders(outlook::OutlookFolders& folders, int depth, std::ostringstream
                         << outlook::ContactPropertyName(property) << '=' << outlook::Utf16ToUtf8(value) << '\n';
             }
         }
-        DumpFolders(*sub, depth + 1, out);
+        DumpFolders(*sub, depth + 1, allItems, out);
     }
 }
 
 } // namespace
 
-std::string Dump(outlook::OutlookApplication& app) {
+std::string Dump(outlook::OutlookApplication& app, bool allItems) {
     app.Connect();
     auto session = app.Session();
     auto roots = session->Folders();
     std::ostringstream out;
     out << "stores=" << roots->Count() << '\n';
-    DumpFolders(*roots, 0, out);
+    DumpFolders(*roots, 0, allItems, out);
     return out.str();
 }
 

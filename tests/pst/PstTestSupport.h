@@ -26,8 +26,9 @@ private:
 };
 
 // Every store, folder (name, default item type, subfolder count) and item (contact or
-// not, every contact property) in walk order, one line each, as UTF-8.
-std::string Dump(outlook::OutlookApplication& app);
+// not, every contact property) in walk order, one line each, as UTF-8. Without allItems,
+// only the items of contact folders are listed, as the import reads them.
+std::string Dump(outlook::OutlookApplication& app, bool allItems = true);
 
 // Writes the description's stores into dir and returns their paths.
 std::vector<std::string> WriteStores(const ScratchDir& dir, const outlook::fake::OutlookDescription& description,
