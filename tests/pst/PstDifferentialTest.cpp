@@ -174,3 +174,16 @@ TEST(PstDifferential, CopiesOfOneFileAreDistinctStores) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PstDifferential, SampleStoreOfMakeRun) {
+    fake::OutlookDescription description = fake::LoadOutlookDescription(KVX_SAMPLE_STORE);
+    psttest::ScratchDir dir;
+    auto paths = psttest::WriteStores(dir, description, "sample.pst");
+    fake::FakeOutlook memory(description);
+    auto files = pst::MakePstApplication(paths);
+    EXPECT_EQ(psttest::Dump(*files), psttest::Dump(memory));
+}
+
+} // namespace
