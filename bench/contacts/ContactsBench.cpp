@@ -93,6 +93,16 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
+// Sinks that only count, so that a save's rate is the writer's and not the memory's.
+struct CountingWriter : pugi::xml_writer {
+    std::size_t bytes = 0;
+    void write(const void*, size_t size) override { bytes += size; }
+};
+struct CountingSink : TByteSink {
+    std::size_t bytes = 0;
+    void Write(const char*, std::size_t size) override { bytes += size; }
+};
+
 void SetBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(File().size()));
     state.counters["file_MB"] = static_cast<double>(File().size()) / 1e6;
@@ -129,15 +139,38 @@ void Write_Document(benchmark::State& state) {
     document.SetIndentString("    ");
     document.ReadDocument(File());
     for (auto _ : state) {
-        std::string out = document.WriteDocumentToString();
-        if (out.size() != File().size())
+        CountingSink sink;
+        document.WriteDocument(sink);
+        if (sink.bytes != File().size())
             state.SkipWithError("written bytes differ from the file");
+        benchmark::DoNotOptimize(sink.bytes);
+    }
+    SetBytes(state);
+}
+
+void WriteToString_Document(benchmark::State& state) {
+    TJvSimpleXML document;
+    document.SetIndentString("    ");
+    document.ReadDocument(File());
+    for (auto _ : state) {
+        std::string out = document.WriteDocumentToString();
         benchmark::DoNotOptimize(out.data());
     }
     SetBytes(state);
 }
 
 void Write_Pugixml(benchmark::State& state) {
+    pugi::xml_document document;
+    document.load_buffer(File().data(), File().size());
+    for (auto _ : state) {
+        CountingWriter writer;
+        document.save(writer, "    ", pugi::format_default, pugi::encoding_latin1);
+        benchmark::DoNotOptimize(writer.bytes);
+    }
+    SetBytes(state);
+}
+
+void WriteToString_Pugixml(benchmark::State& state) {
     pugi::xml_document document;
     document.load_buffer(File().data(), File().size());
     for (auto _ : state) {
@@ -186,6 +219,20 @@ BENCHMARK(Read_Document)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Read_Pugixml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Write_Document)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Write_Pugixml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(WriteToString_Document)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(WriteToString_Pugixml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+// Fresh pages cost this machine dearly, so freed memory is kept in the heap for the next
+// iteration, for both libraries alike; what is measured is then the parsing and writing.
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    File();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

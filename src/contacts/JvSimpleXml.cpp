@@ -1,9 +1,10 @@
 #include "JvSimpleXml.h"
 #include "FileSystem.h"
+#include "NameTable.h"
 #include "XmlIo.h"
 #include "XmlText.h"
 
-TJvSimpleXML::TJvSimpleXML() : root_(new TJvSimpleXMLElemClassic(nullptr, this)) {}
+TJvSimpleXML::TJvSimpleXML() : names_(new TJvNameTable), root_(new TJvSimpleXMLElemClassic(nullptr, this)) {}
 
 TJvSimpleXML::~TJvSimpleXML() = default;
 
@@ -93,7 +94,7 @@ std::size_t TJvSimpleXMLElem::ReadNode(std::string_view data, std::size_t pos) {
 
 void TJvSimpleXMLElem::WriteNode(TByteSink& sink, std::string_view prefix) const {
     std::string buffer;
-    TJvSimpleXMLWriter writer(buffer, &sink, document_);
+    TJvSimpleXMLWriter writer(buffer, &sink, Document());
     writer.WriteNode(*this, prefix);
     writer.Flush();
 }

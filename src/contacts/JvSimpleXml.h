@@ -94,25 +94,33 @@ class TJvSimpleXMLElemsProlog;
 // The node kinds; the reader and the writer dispatch on them.
 enum class TJvSimpleXMLElemKind : std::uint8_t { Classic, Text, Comment, CData, Header, DocType, Sheet };
 
+// Names are held once per document and shared by every node and attribute that carries
+// them: a file of contacts repeats a handful of names hundreds of thousands of times.
+class TJvNameTable;
+
 // One attribute: name, namespace prefix and unescaped value.
 class TJvSimpleXMLProp {
 public:
-    TJvSimpleXMLProp(std::string_view name, std::string_view value, std::string_view nameSpace = {});
     TJvSimpleXMLProp(const TJvSimpleXMLProp&) = delete;
     TJvSimpleXMLProp& operator=(const TJvSimpleXMLProp&) = delete;
 
-    const std::string& Name() const { return name_; }
-    const std::string& NameSpace() const;
-    void SetNameSpace(std::string_view nameSpace);
+    const std::string& Name() const { return *name_; }
+    const std::string& NameSpace() const { return *nameSpace_; }
     const std::string& Value() const { return value_; }
     void SetValue(std::string value) { value_ = std::move(value); }
     // "prefix:name", or the name alone.
     std::string FullName() const;
 
 private:
-    std::string name_;
+    friend class TJvSimpleXMLProps;
+    friend class TJvSimpleXMLReader;
+    TJvSimpleXMLProp(const std::string* name, const std::string* nameSpace, std::string_view value)
+        : name_(name), nameSpace_(nameSpace), value_(value) {}
+
+    const std::string* name_;
+    const std::string* nameSpace_;
     std::string value_;
-    std::unique_ptr<std::string> nameSpace_; // rare, so kept out of line
+    TJvSimpleXMLProp* next_ = nullptr; // the list is a chain: most nodes carry one attribute or none
 };
 
 // The attributes of one node, in insertion order; names need not be unique.
@@ -121,19 +129,26 @@ public:
     explicit TJvSimpleXMLProps(TJvSimpleXMLElem* owner) : owner_(owner) {}
     TJvSimpleXMLProps(const TJvSimpleXMLProps&) = delete;
     TJvSimpleXMLProps& operator=(const TJvSimpleXMLProps&) = delete;
+    ~TJvSimpleXMLProps() { Clear(); }
 
-    int Count() const { return static_cast<int>(items_.size()); }
+    int Count() const { return count_; }
     // Nothing for an index outside 0..Count()-1.
     TJvSimpleXMLProp* Item(int index) const;
     // Case-insensitive by the code page's rules, last match wins; with sxoAutoCreate a
     // miss appends an empty attribute of that name.
     TJvSimpleXMLProp* ItemNamed(std::string_view name);
-    TJvSimpleXMLProp& Add(std::string_view name, std::string_view value);
-    void Clear() { items_.clear(); }
+    TJvSimpleXMLProp& Add(std::string_view name, std::string_view value, std::string_view nameSpace = {});
+    void Clear();
+
+    // Walking the chain: First(), then Next() of each.
+    const TJvSimpleXMLProp* First() const { return first_; }
+    static const TJvSimpleXMLProp* Next(const TJvSimpleXMLProp& prop) { return prop.next_; }
 
 private:
+    friend class TJvSimpleXMLReader;
     TJvSimpleXMLElem* owner_;
-    std::vector<std::unique_ptr<TJvSimpleXMLProp>> items_;
+    TJvSimpleXMLProp* first_ = nullptr;
+    int count_ = 0;
 };
 
 // The children of one element, in insertion order; names need not be unique.
@@ -145,7 +160,9 @@ public:
     ~TJvSimpleXMLElems();
 
     int Count() const { return static_cast<int>(items_.size()); }
-    TJvSimpleXMLElem* Item(int index) const;
+    TJvSimpleXMLElem* Item(int index) const {
+        return index >= 0 && index < Count() ? items_[static_cast<std::size_t>(index)].get() : nullptr;
+    }
     // Case-insensitive by the code page's rules, last match wins; with sxoAutoCreate a
     // miss appends a new element of that name.
     TJvSimpleXMLElem* ItemNamed(std::string_view name);
@@ -174,16 +191,17 @@ public:
 
     virtual TJvSimpleXMLElemKind Kind() const = 0;
 
-    const std::string& Name() const { return name_; }
-    const std::string& NameSpace() const;
+    const std::string& Name() const { return *name_; }
+    const std::string& NameSpace() const { return *nameSpace_; }
     void SetNameSpace(std::string_view nameSpace);
     // "prefix:name", or the name alone.
     std::string FullName() const;
     const std::string& Value() const { return value_; }
     void SetValue(std::string value) { value_ = std::move(value); }
     TJvSimpleXMLElem* Parent() const { return parent_; }
-    // The document whose options escape this node's texts; none for prolog items.
-    TJvSimpleXML* Document() const { return document_; }
+    // The document whose options escape this node's texts: the root element's and that of
+    // every node under it; none for prolog items.
+    TJvSimpleXML* Document() const;
 
     // Frees children and attributes; name, prefix, value and place in the parent stay.
     void ClearElement();
@@ -214,14 +232,17 @@ protected:
 
 private:
     friend class TJvSimpleXMLElems;
+    friend class TJvSimpleXMLProps;
     friend class TJvSimpleXMLReader;
-    std::string name_;
+    TJvNameTable& Names() const;
+
+    const std::string* name_;
+    const std::string* nameSpace_;
     std::string value_;
     TJvSimpleXMLElem* parent_;
-    TJvSimpleXML* document_;
+    TJvSimpleXML* owner_; // whose name table holds the names; null for a node made on its own
     std::unique_ptr<TJvSimpleXMLElems> items_;
     std::unique_ptr<TJvSimpleXMLProps> props_;
-    std::unique_ptr<std::string> nameSpace_; // rare, so kept out of line
 };
 
 // An element: name, prefix, attributes, children, text value.
@@ -347,7 +368,10 @@ public:
     virtual void EncodeTextTo(std::string& out, std::string_view text) const;
     virtual void DecodeTextTo(std::string& out, std::string_view text) const;
 
+    TJvNameTable& Names() const { return *names_; }
+
 private:
+    std::unique_ptr<TJvNameTable> names_; // first in, last out: the nodes point into it
     std::unique_ptr<TJvSimpleXMLElemClassic> root_;
     TJvSimpleXMLElemsProlog prolog_;
     std::string fileName_;

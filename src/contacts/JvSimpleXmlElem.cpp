@@ -1,11 +1,10 @@
 #include "JvSimpleXml.h"
+#include "NameTable.h"
 #include "XmlText.h"
 
 #include <utility>
 
 namespace {
-
-const std::string kNoNameSpace;
 
 std::string JoinFullName(const std::string& nameSpace, const std::string& name) {
     if (nameSpace.empty())
@@ -17,54 +16,60 @@ std::string JoinFullName(const std::string& nameSpace, const std::string& name) 
 }
 
 bool AutoCreate(const TJvSimpleXMLElem* owner) {
-    return owner != nullptr && owner->Document() != nullptr && owner->Document()->Options().Contains(sxoAutoCreate);
+    const TJvSimpleXML* document = owner != nullptr ? owner->Document() : nullptr;
+    return document != nullptr && document->Options().Contains(sxoAutoCreate);
 }
 
 } // namespace
 
 // ---- TJvSimpleXMLProp
 
-TJvSimpleXMLProp::TJvSimpleXMLProp(std::string_view name, std::string_view value, std::string_view nameSpace)
-    : name_(name), value_(value) {
-    SetNameSpace(nameSpace);
-}
-
-const std::string& TJvSimpleXMLProp::NameSpace() const {
-    return nameSpace_ ? *nameSpace_ : kNoNameSpace;
-}
-
-void TJvSimpleXMLProp::SetNameSpace(std::string_view nameSpace) {
-    if (nameSpace.empty())
-        nameSpace_.reset();
-    else
-        nameSpace_ = std::make_unique<std::string>(nameSpace);
-}
-
 std::string TJvSimpleXMLProp::FullName() const {
-    return JoinFullName(NameSpace(), name_);
+    return JoinFullName(*nameSpace_, *name_);
 }
 
 // ---- TJvSimpleXMLProps
 
 TJvSimpleXMLProp* TJvSimpleXMLProps::Item(int index) const {
-    if (index < 0 || index >= Count())
+    if (index < 0 || index >= count_)
         return nullptr;
-    return items_[static_cast<std::size_t>(index)].get();
+    TJvSimpleXMLProp* prop = first_;
+    while (index-- > 0)
+        prop = prop->next_;
+    return prop;
 }
 
 TJvSimpleXMLProp* TJvSimpleXMLProps::ItemNamed(std::string_view name) {
-    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-        if (jvxml::SameText((*it)->Name(), name))
-            return it->get();
+    TJvSimpleXMLProp* found = nullptr;
+    for (TJvSimpleXMLProp* prop = first_; prop != nullptr; prop = prop->next_) {
+        if (jvxml::SameText(*prop->name_, name))
+            found = prop;
     }
-    if (AutoCreate(owner_))
-        return &Add(name, {});
-    return nullptr;
+    if (found == nullptr && AutoCreate(owner_))
+        found = &Add(name, {});
+    return found;
 }
 
-TJvSimpleXMLProp& TJvSimpleXMLProps::Add(std::string_view name, std::string_view value) {
-    items_.push_back(std::make_unique<TJvSimpleXMLProp>(name, value));
-    return *items_.back();
+TJvSimpleXMLProp& TJvSimpleXMLProps::Add(std::string_view name, std::string_view value, std::string_view nameSpace) {
+    TJvNameTable& names = owner_ != nullptr ? owner_->Names() : TJvNameTable::Global();
+    auto* prop = new TJvSimpleXMLProp(names.Intern(name), names.Intern(nameSpace), value);
+    TJvSimpleXMLProp** link = &first_;
+    while (*link != nullptr)
+        link = &(*link)->next_;
+    *link = prop;
+    ++count_;
+    return *prop;
+}
+
+void TJvSimpleXMLProps::Clear() {
+    TJvSimpleXMLProp* prop = first_;
+    first_ = nullptr;
+    count_ = 0;
+    while (prop != nullptr) {
+        TJvSimpleXMLProp* next = prop->next_;
+        delete prop;
+        prop = next;
+    }
 }
 
 // ---- TJvSimpleXMLElems
@@ -73,16 +78,10 @@ TJvSimpleXMLElems::~TJvSimpleXMLElems() {
     Clear();
 }
 
-TJvSimpleXMLElem* TJvSimpleXMLElems::Item(int index) const {
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return items_[static_cast<std::size_t>(index)].get();
-}
-
 TJvSimpleXMLElem* TJvSimpleXMLElems::ItemNamed(std::string_view name) {
     // Contacts have a handful of children, so a scan from the end (last match wins) is the fast way.
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-        if (jvxml::SameText((*it)->Name(), name))
+        if (jvxml::SameText(*(*it)->name_, name))
             return it->get();
     }
     if (AutoCreate(owner_))
@@ -92,7 +91,7 @@ TJvSimpleXMLElem* TJvSimpleXMLElems::ItemNamed(std::string_view name) {
 
 TJvSimpleXMLElemClassic& TJvSimpleXMLElems::Add(std::string_view name) {
     auto node = std::make_unique<TJvSimpleXMLElemClassic>(owner_);
-    node->name_ = name;
+    node->name_ = node->Names().Intern(name);
     TJvSimpleXMLElemClassic& result = *node;
     items_.push_back(std::move(node));
     return result;
@@ -128,28 +127,31 @@ void TJvSimpleXMLElems::Clear() {
 // ---- TJvSimpleXMLElem
 
 TJvSimpleXMLElem::TJvSimpleXMLElem(TJvSimpleXMLElem* parent)
-    : parent_(parent), document_(parent != nullptr ? parent->document_ : nullptr) {}
+    : name_(TJvNameTable::Empty()), nameSpace_(TJvNameTable::Empty()), parent_(parent),
+      owner_(parent != nullptr ? parent->owner_ : nullptr) {}
 
 TJvSimpleXMLElem::TJvSimpleXMLElem(TJvSimpleXMLElem* parent, TJvSimpleXML* document)
-    : parent_(parent), document_(document) {}
+    : name_(TJvNameTable::Empty()), nameSpace_(TJvNameTable::Empty()), parent_(parent), owner_(document) {}
 
 TJvSimpleXMLElem::~TJvSimpleXMLElem() = default;
 
-const std::string& TJvSimpleXMLElem::NameSpace() const {
-    return nameSpace_ ? *nameSpace_ : kNoNameSpace;
+TJvNameTable& TJvSimpleXMLElem::Names() const {
+    return owner_ != nullptr ? owner_->Names() : TJvNameTable::Global();
+}
+
+TJvSimpleXML* TJvSimpleXMLElem::Document() const {
+    // The prolog items are the nodes without parent that are not the root element.
+    if (owner_ == nullptr || (parent_ == nullptr && this != &owner_->Root()))
+        return nullptr;
+    return owner_;
 }
 
 void TJvSimpleXMLElem::SetNameSpace(std::string_view nameSpace) {
-    if (nameSpace.empty())
-        nameSpace_.reset();
-    else if (nameSpace_)
-        nameSpace_->assign(nameSpace);
-    else
-        nameSpace_ = std::make_unique<std::string>(nameSpace);
+    nameSpace_ = Names().Intern(nameSpace);
 }
 
 std::string TJvSimpleXMLElem::FullName() const {
-    return JoinFullName(NameSpace(), name_);
+    return JoinFullName(*nameSpace_, *name_);
 }
 
 void TJvSimpleXMLElem::ClearElement() {
@@ -161,12 +163,14 @@ void TJvSimpleXMLElem::ClearElement() {
 
 void TJvSimpleXMLElem::SetElementName(std::string_view name) {
     // The lookup by name scans the parent's list, so a rename needs no re-keying of its own.
-    if (name.empty() || name == name_)
+    if (name.empty() || name == *name_)
         return;
-    name_ = name;
+    name_ = Names().Intern(name);
 }
 
 TJvSimpleXMLElem* TJvSimpleXMLElem::FindChild(std::string_view name) const {
+    if (!items_ && !AutoCreate(this))
+        return nullptr;
     // With sxoAutoCreate a miss adds a child; the lists are never const in practice.
     return const_cast<TJvSimpleXMLElem*>(this)->Items().ItemNamed(name);
 }

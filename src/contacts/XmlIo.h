@@ -17,13 +17,14 @@ public:
     static void ReadDocument(TJvSimpleXML& document, std::string_view data);
 
 private:
-    TJvSimpleXMLReader(std::string_view data, const TJvSimpleXML* document);
+    TJvSimpleXMLReader(std::string_view data, const TJvSimpleXML* document, TJvNameTable& names);
 
     struct Frame {
         TJvSimpleXMLElem* elem;
         std::string_view fullName; // as read, for the end tag
         std::string_view name;     // without prefix, for the message
         bool valueRead;            // the content's single text run went straight into the value
+        std::size_t firstPending;  // where this element's finished children start in pending_
     };
     enum class TagEnd { Closed, Open };
 
@@ -49,12 +50,22 @@ private:
     void Decode(std::string& out, std::string_view text) const;
     bool AtEnd() const { return pos_ >= data_.size(); }
     void ReadPrologItems(TJvSimpleXML& document);
+    void AttachPending(TJvSimpleXMLElem& elem, const Frame& frame);
+    void SetProperties(TJvSimpleXMLElem& node, bool decode);
+    const std::string* Intern(std::string_view name);
 
     std::string_view data_;
     std::size_t pos_ = 0;
     const TJvSimpleXML* document_;
     TJvSimpleXMLOptions options_;
     std::vector<RawProp> props_; // reused for every tag
+    TJvNameTable* names_;
+    // The few names of a file, looked up without hashing.
+    const std::string* recentNames_[8] = {};
+    unsigned nextRecent_ = 0;
+    // Finished children of the open elements, innermost last. An element gets its children
+    // in one go at its end tag, into a list of exactly the right size.
+    std::vector<std::unique_ptr<TJvSimpleXMLElem>> pending_;
 };
 
 // Writes nodes through a buffer that is handed to the sink in large pieces.

@@ -1,3 +1,4 @@
+#include "NameTable.h"
 #include "XmlIo.h"
 #include "XmlText.h"
 
@@ -72,9 +73,40 @@ bool IsPrefixOf(std::string_view collected, std::string_view opening) {
 
 } // namespace
 
-TJvSimpleXMLReader::TJvSimpleXMLReader(std::string_view data, const TJvSimpleXML* document)
+TJvSimpleXMLReader::TJvSimpleXMLReader(std::string_view data, const TJvSimpleXML* document, TJvNameTable& names)
     : data_(data), document_(document),
-      options_(document != nullptr ? document->Options() : TJvSimpleXMLOptions::Default()) {}
+      options_(document != nullptr ? document->Options() : TJvSimpleXMLOptions::Default()), names_(&names) {}
+
+const std::string* TJvSimpleXMLReader::Intern(std::string_view name) {
+    if (name.empty())
+        return TJvNameTable::Empty();
+    for (const std::string* recent : recentNames_) {
+        if (recent != nullptr && *recent == name)
+            return recent;
+    }
+    const std::string* interned = names_->Intern(name);
+    recentNames_[nextRecent_++ % std::size(recentNames_)] = interned;
+    return interned;
+}
+
+void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
+    if (props_.empty())
+        return;
+    TJvSimpleXMLProps& list = node.Properties();
+    TJvSimpleXMLProp** link = &list.first_;
+    while (*link != nullptr)
+        link = &(*link)->next_;
+    for (const RawProp& raw : props_) {
+        auto* prop = new TJvSimpleXMLProp(Intern(raw.name), Intern(raw.nameSpace), {});
+        if (decode)
+            Decode(prop->value_, raw.value);
+        else
+            prop->value_.assign(raw.value);
+        *link = prop;
+        link = &prop->next_;
+        ++list.count_;
+    }
+}
 
 void TJvSimpleXMLReader::Decode(std::string& out, std::string_view text) const {
     if (document_ != nullptr)
@@ -84,7 +116,7 @@ void TJvSimpleXMLReader::Decode(std::string& out, std::string_view text) const {
 }
 
 std::size_t TJvSimpleXMLReader::ReadNode(TJvSimpleXMLElem& node, std::string_view data, std::size_t pos) {
-    TJvSimpleXMLReader reader(data, node.Document());
+    TJvSimpleXMLReader reader(data, node.Document(), node.Names());
     reader.pos_ = pos;
     switch (node.Kind()) {
     case TJvSimpleXMLElemKind::Classic:
@@ -113,7 +145,7 @@ std::size_t TJvSimpleXMLReader::ReadNode(TJvSimpleXMLElem& node, std::string_vie
 }
 
 void TJvSimpleXMLReader::ReadDocument(TJvSimpleXML& document, std::string_view data) {
-    TJvSimpleXMLReader reader(data, &document);
+    TJvSimpleXMLReader reader(data, &document, document.Names());
     reader.ReadPrologItems(document);
 }
 
@@ -144,24 +176,28 @@ void TJvSimpleXMLReader::ReadPrologItems(TJvSimpleXML& document) {
             collected.push_back(c);
             if (collected == kHeaderOpening) {
                 auto node = std::make_unique<TJvSimpleXMLElemHeader>();
+                node->owner_ = &document; // for its names only: prolog items are escaped by nobody
                 ReadHeader(*node);
                 prolog.Add(std::move(node));
                 break;
             }
             if (collected == kSheetOpening) {
                 auto node = std::make_unique<TJvSimpleXMLElemSheet>();
+                node->owner_ = &document; // for its names only: prolog items are escaped by nobody
                 ReadSheet(*node);
                 prolog.Add(std::move(node));
                 break;
             }
             if (collected == kCommentOpening) {
                 auto node = std::make_unique<TJvSimpleXMLElemComment>(nullptr);
+                node->owner_ = &document; // for its names only: prolog items are escaped by nobody
                 ReadComment(*node);
                 prolog.Add(std::move(node));
                 break;
             }
             if (collected == kDocTypeOpening) {
                 auto node = std::make_unique<TJvSimpleXMLElemDocType>();
+                node->owner_ = &document; // for its names only: prolog items are escaped by nobody
                 ReadDocType(*node);
                 prolog.Add(std::move(node));
                 break;
@@ -277,8 +313,9 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
         FailEndTag(frame.name, {});
 
     // The element takes its name as SetElementName gives it: an empty one leaves the old name.
-    elem.SetElementName(frame.name);
-    elem.SetNameSpace(nameSpace);
+    if (!frame.name.empty() && *elem.name_ != frame.name)
+        elem.name_ = Intern(frame.name);
+    elem.nameSpace_ = Intern(nameSpace);
     elem.value_.clear();
 
     props_.clear();
@@ -305,18 +342,25 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
             Fail("Invalid XML Element: Unexpected character in property declaration (\"?\" found)");
         ReadAttributes(props_, Owner::Element, frame.name);
     }
-    if (!props_.empty()) {
-        TJvSimpleXMLProps& list = elem.Properties();
-        std::string value;
-        for (const RawProp& raw : props_) {
-            value.clear();
-            Decode(value, raw.value);
-            TJvSimpleXMLProp& prop = list.Add(raw.name, value);
-            if (!raw.nameSpace.empty())
-                prop.SetNameSpace(raw.nameSpace);
-        }
-    }
+    SetProperties(elem, true);
     return result;
+}
+
+void TJvSimpleXMLReader::AttachPending(TJvSimpleXMLElem& elem, const Frame& frame) {
+    const std::size_t count = pending_.size() - frame.firstPending;
+    if (count == 0)
+        return;
+    if (count == 1 && !frame.valueRead && pending_.back()->Kind() == TJvSimpleXMLElemKind::Text) {
+        // The content was one run of text after all: it is the element's value.
+        elem.value_ = std::move(pending_.back()->value_);
+        pending_.pop_back();
+        return;
+    }
+    auto& items = elem.Items().items_;
+    items.reserve(items.size() + count);
+    for (std::size_t i = frame.firstPending; i < pending_.size(); ++i)
+        items.push_back(std::move(pending_[i]));
+    pending_.resize(frame.firstPending);
 }
 
 void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
@@ -324,11 +368,13 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
     Frame frame{};
     if (ReadStartTag(top, frame) == TagEnd::Closed)
         return;
+    frame.firstPending = pending_.size();
     stack.push_back(frame);
 
     while (!stack.empty()) {
         Frame& current = stack.back();
         TJvSimpleXMLElem& elem = *current.elem;
+        const bool hasChildren = pending_.size() > current.firstPending;
         const std::size_t runStart = pos_;
         while (!AtEnd() && IsBlank(data_[pos_]))
             ++pos_;
@@ -346,8 +392,7 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
             const std::size_t start = options_.Contains(sxoTrimPrecedingTextWhitespace) ? pos_ : runStart;
             std::string_view run = data_.substr(start, end - start);
             pos_ = end;
-            const bool onlyContent = !elem.HasItems() && end + 1 < data_.size() && data_[end + 1] == '/';
-            if (onlyContent) {
+            if (!hasChildren && end + 1 < data_.size() && data_[end + 1] == '/') {
                 // The usual "<name>text</name>": the run would become the value anyway, so
                 // skip the detour through a child node.
                 Decode(elem.value_, run);
@@ -355,13 +400,13 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
             } else {
                 auto text = std::make_unique<TJvSimpleXMLElemText>(&elem);
                 Decode(text->value_, run);
-                elem.Items().Add(std::move(text));
+                pending_.push_back(std::move(text));
             }
             continue;
         }
 
         if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '/') {
-            if (!elem.HasItems() && !current.valueRead && pos_ > runStart) {
+            if (!hasChildren && !current.valueRead && pos_ > runStart) {
                 // Content of blanks only is the value.
                 Decode(elem.value_, data_.substr(runStart, pos_ - runStart));
             }
@@ -382,13 +427,7 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
             if (!jvxml::SameText(startPrefix, endPrefix) || !jvxml::SameText(startLocal, endLocal))
                 FailEndTag(current.name, endName);
             pos_ = gt + 1;
-            if (!current.valueRead) {
-                if (elem.items_ && elem.items_->Count() == 1 &&
-                    elem.items_->Item(0)->Kind() == TJvSimpleXMLElemKind::Text) {
-                    elem.value_ = std::move(elem.items_->Item(0)->value_);
-                    elem.items_->Clear();
-                }
-            }
+            AttachPending(elem, current);
             stack.pop_back();
             continue;
         }
@@ -397,7 +436,7 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
         if (rest.substr(0, 4) == kCommentOpening) {
             auto node = std::make_unique<TJvSimpleXMLElemComment>(&elem);
             ReadComment(*node);
-            elem.Items().Add(std::move(node));
+            pending_.push_back(std::move(node));
             continue;
         }
         if (rest.substr(0, 8) == "<![CDATA") {
@@ -407,15 +446,18 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
             if (after < rest.size() && rest[after] == '[') {
                 auto node = std::make_unique<TJvSimpleXMLElemCData>(&elem);
                 ReadCData(*node);
-                elem.Items().Add(std::move(node));
+                pending_.push_back(std::move(node));
                 continue;
             }
         }
         auto child = std::make_unique<TJvSimpleXMLElemClassic>(&elem);
-        TJvSimpleXMLElem& added = elem.Items().Add(std::move(child));
+        TJvSimpleXMLElem& added = *child;
+        pending_.push_back(std::move(child));
         Frame childFrame{};
-        if (ReadStartTag(added, childFrame) == TagEnd::Open)
+        if (ReadStartTag(added, childFrame) == TagEnd::Open) {
+            childFrame.firstPending = pending_.size();
             stack.push_back(childFrame); // `current` may dangle from here on
+        }
     }
 }
 
@@ -502,11 +544,6 @@ void TJvSimpleXMLReader::ReadSheet(TJvSimpleXMLElem& node) {
     props_.clear();
     ReadAttributes(props_, Owner::Sheet, {});
     Expect("?>", "Stylesheet", kSheetEnd);
-    TJvSimpleXMLProps& list = node.Properties();
-    list.Clear();
-    for (const RawProp& raw : props_) {
-        TJvSimpleXMLProp& prop = list.Add(raw.name, raw.value);
-        if (!raw.nameSpace.empty())
-            prop.SetNameSpace(raw.nameSpace);
-    }
+    node.Properties().Clear();
+    SetProperties(node, false);
 }

@@ -58,8 +58,8 @@ void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem) {
     out_.push_back('<');
     WriteFullName(elem);
     if (const TJvSimpleXMLProps* props = elem.PropertiesOrNull()) {
-        for (int i = 0; i < props->Count(); ++i) {
-            const TJvSimpleXMLProp& prop = *props->Item(i);
+        for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
+            const TJvSimpleXMLProp& prop = *p;
             out_.push_back(' ');
             if (!prop.NameSpace().empty())
                 out_.append(prop.NameSpace()).push_back(':');
@@ -140,8 +140,8 @@ void TJvSimpleXMLWriter::WriteRawValue(std::string_view value) {
 
 void TJvSimpleXMLWriter::WriteRawAttributes(const TJvSimpleXMLElem& node) {
     if (const TJvSimpleXMLProps* props = node.PropertiesOrNull()) {
-        for (int i = 0; i < props->Count(); ++i) {
-            const TJvSimpleXMLProp& prop = *props->Item(i);
+        for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
+            const TJvSimpleXMLProp& prop = *p;
             out_.push_back(' ');
             if (!prop.NameSpace().empty())
                 out_.append(prop.NameSpace()).push_back(':');
