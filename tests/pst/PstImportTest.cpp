@@ -1,0 +1,126 @@
+// Through the import engine, written stores give the same CONTACTS.XML bytes, log and
+// questions as the in-memory Outlook they were written from.
+#include "PstTestSupport.h"
+
+#include "import/ImportRun.h"
+#include "outlook/MemoryCheckTree.h"
+#include "outlook/fake/FakeOutlook.h"
+#include "outlook/pst/PstOutlook.h"
+
+#include <gtest/gtest.h>
+
+using namespace outlook;
+
+namespace {
+
+class FolderPage : public FolderPageView {
+public:
+    bool NewFileMode() const override { return true; }
+    std::string OpenDialogFileName() const override { return {}; }
+    void SetNextEnabled(bool) override {}
+    void SetCheckAllEnabled(bool) override {}
+    void SetUncheckAllEnabled(bool) override {}
+    void ShowErrorBox(const std::string& text, const std::string&) override { ADD_FAILURE() << text; }
+    void CloseMainWindow() override { ADD_FAILURE() << "window closed"; }
+};
+
+class ProcessPage : public import::ImportView {
+public:
+    explicit ProcessPage(bool useEmail) : useEmail_(useEmail) {}
+    bool AppendMode() const override { return false; }
+    std::string XmlFileName() const override { return {}; }
+    bool AddNoEmails() const override { return true; }
+    bool UseEmail() const override { return useEmail_; }
+    CheckTree& FoldersTree() override { return Tree; }
+    void ClearLog() override { Log.clear(); }
+    void AddLogLine(const std::string& line) override { Log.push_back(line); }
+    void SetProcessEnabled(bool) override {}
+    void SetNextEnabled(bool) override {}
+    void ShowInformationBox(const std::string& text, const std::string&) override { Log.push_back("box: " + text); }
+
+    MemoryCheckTree Tree;
+    std::vector<std::string> Log;
+
+private:
+    bool useEmail_;
+};
+
+// Overwrites the first duplicate, keeps the second, and so on, never for all.
+class AlternatingQuestion : public import::OverwriteQuestion {
+public:
+    Answer Ask(const std::string& message) override {
+        Asked.push_back(message);
+        return {Asked.size() % 2 ? import::mrYes : import::mrNo, false};
+    }
+    void ClearApplyForAll() override {}
+    std::vector<std::string> Asked;
+};
+
+struct RunResult {
+    std::string Document;
+    std::vector<std::string> Log;
+    std::vector<std::string> Asked;
+};
+
+RunResult Import(OutlookApplication& app, bool useEmail) {
+    TJvSimpleXML document;
+    ProcessPage view(useEmail);
+    AlternatingQuestion question;
+    import::ImportState state;
+    FolderPage folderPage;
+    FolderPageState folderState;
+    import::ImportRun run(document, view, question, state, folderState.OutlookSession);
+    ContactFolderTree(app, view.Tree, folderPage, folderState).FillFoldersTree();
+    run.EnterProcessPage();
+    run.btnProcessClick();
+    return {document.WriteDocumentToString(), view.Log, question.Asked};
+}
+
+void ExpectSameImport(const fake::OutlookDescription& description) {
+    psttest::ScratchDir dir;
+    auto paths = psttest::WriteStores(dir, description);
+    for (bool useEmail : {false, true}) {
+        SCOPED_TRACE(useEmail ? "e-mail as display name" : "Outlook's display names");
+        fake::FakeOutlook memory(description);
+        auto files = pst::MakePstApplication(paths);
+        RunResult expected = Import(memory, useEmail);
+        RunResult actual = Import(*files, useEmail);
+        EXPECT_EQ(actual.Document, expected.Document);
+        EXPECT_EQ(actual.Log, expected.Log);
+        EXPECT_EQ(actual.Asked, expected.Asked);
+        EXPECT_NE(expected.Document.find("<contact>"), std::string::npos);
+    }
+}
+
+TEST(PstImport, SampleStoreGivesTheSameContactsFile) {
+    ExpectSameImport(fake::LoadOutlookDescription(KVX_SAMPLE_STORE));
+}
+
+TEST(PstImport, DuplicatesAcrossStoresAndFolders) {
+    ExpectSameImport(fake::ParseOutlookDescription(R"desc(
+store "One"
+  folder "A" IPF.Contact
+    contact
+      FullName "Same Name"
+      FileAs "Name, Same"
+      Email1Address "first@example.com"
+    contact
+      FullName "same name"
+      Email1Address "second@example.com"
+    folder "B" IPF.Contact
+      contact
+        FullName "Same Name"
+        FileAs "Other"
+        Email2Address "third@example.com"
+store "Two"
+  folder "C" IPF.Contact
+    contact
+      FullName "Same Name"
+      FileAs "Name, Same"
+      HomeAddress "Street 1\r\nTown"
+      Email3Address "fourth@example.com"
+      Email3DisplayName "Fourth"
+)desc"));
+}
+
+} // namespace
