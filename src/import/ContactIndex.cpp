@@ -43,9 +43,31 @@ void ContactIndex::Build(const TJvSimpleXMLElem& root) {
         Insert(i, KeyOf(*root.ChildAt(i)));
 }
 
+void ContactIndex::Positions::Insert(int position) {
+    if (First < 0) {
+        First = position;
+    } else if (position < First) {
+        More.insert(First);
+        First = position;
+    } else {
+        More.insert(position);
+    }
+}
+
+void ContactIndex::Positions::Erase(int position) {
+    if (position != First) {
+        More.erase(position);
+    } else if (More.empty()) {
+        First = -1;
+    } else {
+        First = *More.begin();
+        More.erase(More.begin());
+    }
+}
+
 void ContactIndex::Insert(int position, std::optional<Key> key) {
     if (key)
-        positions_[key->KeyField][key->Folded].insert(position);
+        positions_[key->KeyField][key->Folded].Insert(position);
     if (static_cast<std::size_t>(position) == keys_.size())
         keys_.push_back(std::move(key));
     else
@@ -59,8 +81,8 @@ void ContactIndex::Refresh(int position) {
         if (const auto& old = keys_[static_cast<std::size_t>(position)]) {
             auto& byName = positions_[old->KeyField];
             auto it = byName.find(old->Folded);
-            it->second.erase(position);
-            if (it->second.empty())
+            it->second.Erase(position);
+            if (it->second.First < 0)
                 byName.erase(it);
         }
     }
@@ -70,7 +92,7 @@ void ContactIndex::Refresh(int position) {
 int ContactIndex::First(Field field, const std::string& folded) const {
     const auto& byName = positions_[field];
     auto it = byName.find(folded);
-    return it == byName.end() ? -1 : *it->second.begin();
+    return it == byName.end() ? -1 : it->second.First;
 }
 
 int ContactIndex::FindExistingContact(std::string_view fullName8, std::string_view fileAs8) const {

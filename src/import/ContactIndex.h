@@ -37,13 +37,21 @@ private:
         Field KeyField;
         std::string Folded;
     };
+    // The positions of one key in order. Most names occur once, so the first position is
+    // held inline and the set allocates only for repeated names.
+    struct Positions {
+        int First = -1;
+        std::set<int> More;
+        void Insert(int position);
+        void Erase(int position);
+    };
     static std::optional<Key> KeyOf(const TJvSimpleXMLElem& candidate);
     void Insert(int position, std::optional<Key> key);
     int First(Field field, const std::string& folded) const;
 
     const TJvSimpleXMLElem* root_ = nullptr;
     std::vector<std::optional<Key>> keys_; // by position
-    std::array<std::unordered_map<std::string, std::set<int>>, kFieldCount> positions_;
+    std::array<std::unordered_map<std::string, Positions>, kFieldCount> positions_;
 };
 
 } // namespace import

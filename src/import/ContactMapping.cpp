@@ -86,12 +86,13 @@ void AddEmails(outlook::ContactItem& contact, bool hasEmail, TJvSimpleXMLElem& e
     std::array<std::string, 3> names;
     for (std::size_t k = 0; k < kEmailSlots.size(); ++k) {
         const std::u16string address = contact.Get(kEmailSlots[k].Address);
-        if (!IsNotBlank(address))
+        const std::string address8 = ToSystemCodePage(address);
+        if (!IsNotBlank(address8))
             continue;
         // Appended before its name is worked out: a failing read leaves it without one.
-        auto& email = element.AddChildWithValue("email", ToSystemCodePage(address));
-        std::string name = useEmail ? ToSystemCodePage(address)
-                                    : StripAddressFromDisplayName(address, contact.Get(kEmailSlots[k].DisplayName));
+        auto& email = element.AddChildWithValue("email", address8);
+        std::string name =
+            useEmail ? address8 : StripAddressFromDisplayName(address, contact.Get(kEmailSlots[k].DisplayName));
         if (!IsNotBlank(name))
             name = "Email";
         if (k == 1 && name == names[0])

@@ -1,0 +1,122 @@
+// A whole import run from the in-memory Outlook into a new document. Each added contact
+// is looked up among everything added before it, so the run must grow with the number of
+// contacts, not with contacts times document size: compare the two sizes' times.
+#include "import/ImportRun.h"
+#include "outlook/FolderTree.h"
+#include "outlook/MemoryCheckTree.h"
+#include "outlook/fake/FakeOutlook.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using outlook::ContactProperty;
+
+class BenchView : public import::ImportView {
+public:
+    bool AppendMode() const override { return false; }
+    std::string XmlFileName() const override { return {}; }
+    bool AddNoEmails() const override { return true; }
+    bool UseEmail() const override { return false; }
+    outlook::CheckTree& FoldersTree() override { return Tree; }
+    void ClearLog() override { Log.clear(); }
+    void AddLogLine(const std::string& line) override { Log.push_back(line); }
+    void SetProcessEnabled(bool) override {}
+    void SetNextEnabled(bool) override {}
+    void ShowInformationBox(const std::string&, const std::string&) override {}
+
+    outlook::MemoryCheckTree Tree;
+    std::vector<std::string> Log;
+};
+
+// Overwrites every duplicate, asking each time.
+class YesQuestion : public import::OverwriteQuestion {
+public:
+    Answer Ask(const std::string&) override {
+        ++Asked;
+        return {import::mrYes, false};
+    }
+    void ClearApplyForAll() override {}
+    long Asked = 0;
+};
+
+class QuietFolderPage : public outlook::FolderPageView {
+public:
+    bool NewFileMode() const override { return true; }
+    std::string OpenDialogFileName() const override { return {}; }
+    void SetNextEnabled(bool) override {}
+    void SetCheckAllEnabled(bool) override {}
+    void SetUncheckAllEnabled(bool) override {}
+    void ShowErrorBox(const std::string&, const std::string&) override {}
+    void CloseMainWindow() override {}
+};
+
+// prefix + n + suffix; appended piece by piece, which also keeps g++ 12's -Wrestrict quiet.
+std::u16string Text(const char16_t* prefix, long n, const char16_t* suffix = u"") {
+    std::u16string text = prefix;
+    for (char digit : std::to_string(n))
+        text += static_cast<char16_t>(digit);
+    text += suffix;
+    return text;
+}
+
+// count contacts in one folder; every hundredth repeats an earlier name in upper case.
+outlook::fake::OutlookDescription Store(long count) {
+    outlook::fake::FolderDescription contacts{u"Contacts", "IPF.Contact", {}, {}};
+    contacts.Items.reserve(static_cast<std::size_t>(count));
+    for (long i = 0; i < count; ++i) {
+        const bool duplicate = i % 100 == 99;
+        const std::u16string name = duplicate ? Text(u"CONTACT ", i - 50) : Text(u"Contact ", i);
+        outlook::fake::ItemDescription item;
+        item.Properties = {
+            {ContactProperty::FullName, name},
+            {ContactProperty::FileAs, Text(u"Contact, ", i)},
+            {ContactProperty::Email1Address, Text(u"c", i, u"@example.com")},
+            {ContactProperty::Email1DisplayName, Text(u"Contact (c", i, u"@example.com)")},
+            {ContactProperty::HomeAddress, Text(u"Street ", i, u"\r\nTown")},
+            {ContactProperty::MobileTelephoneNumber, Text(u"+1 555 ", i)},
+        };
+        contacts.Items.push_back(std::move(item));
+    }
+    outlook::fake::StoreDescription store{u"Personal Folders", {u"", "", {std::move(contacts)}, {}}};
+    return outlook::fake::OutlookDescription{{std::move(store)}};
+}
+
+void BM_ImportNewDocument(benchmark::State& state) {
+    const long count = state.range(0);
+    outlook::fake::FakeOutlook fake(Store(count));
+    fake.SetLogging(false); // its log would grow with every read and cost more than the import
+    BenchView view;
+    QuietFolderPage folderPage;
+    outlook::FolderPageState folderState;
+    outlook::ContactFolderTree(fake, view.Tree, folderPage, folderState).FillFoldersTree();
+    YesQuestion question;
+    import::ImportState importState;
+
+    int contacts = 0;
+    for (auto _ : state) {
+        // A fresh document each time: freeing the last result is not part of an import.
+        state.PauseTiming();
+        auto document = std::make_unique<TJvSimpleXML>();
+        auto run =
+            std::make_unique<import::ImportRun>(*document, view, question, importState, folderState.OutlookSession);
+        state.ResumeTiming();
+        run->btnProcessClick();
+        state.PauseTiming();
+        contacts = document->Root().ChildCount();
+        run.reset();
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.counters["contacts"] = contacts;
+    state.counters["questions"] = static_cast<double>(question.Asked) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ImportNewDocument)->Arg(10000)->Arg(30000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
