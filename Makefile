@@ -41,6 +41,12 @@ fuzz: deps
 	$(BUILD)/fuzz/tests/fuzz/fuzz_reader -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
 		$(BUILD)/fuzz/corpus tests/fuzz/corpus
 
+# Every page and both dialogs as PNG files, drawn under a private Xvfb server.
+screenshots: deps
+	$(CMAKE_CONFIGURE) -B $(BUILD)/screenshots -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)/screenshots -j$(JOBS) --target wizard_screenshots
+	scripts/screenshots.sh $(BUILD)/screenshots/tests/wizard/wizard_screenshots $(BUILD)/screenshots/png
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 

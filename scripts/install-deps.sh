@@ -10,6 +10,7 @@ packages=(
     libicu-dev libjpeg-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev
     clang
+    xvfb
     libbfio-dev
     "$@"
 )

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Renders every wizard page and both dialogs to PNG files under a real X server.
+# Usage: screenshots.sh SCREENSHOT_TOOL OUTPUT_FOLDER
+# The folders page also goes to docs/folders-page.png, where the README shows it.
+set -euo pipefail
+
+tool=${1:?usage: screenshots.sh SCREENSHOT_TOOL OUTPUT_FOLDER}
+out=${2:?usage: screenshots.sh SCREENSHOT_TOOL OUTPUT_FOLDER}
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+command -v Xvfb > /dev/null || { echo "Xvfb is missing (Debian package xvfb)." >&2; exit 1; }
+
+# The first display number that no X server holds.
+display=99
+while [[ -e /tmp/.X${display}-lock || -e /tmp/.X11-unix/X${display} ]]; do
+    display=$((display + 1))
+done
+
+Xvfb ":${display}" -screen 0 1280x1024x24 -nolisten tcp -dpi 96 > /dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true' EXIT
+
+for _ in $(seq 100); do
+    [[ -e /tmp/.X11-unix/X${display} ]] && break
+    kill -0 "$xvfb_pid" 2> /dev/null || { echo "Xvfb did not start." >&2; exit 1; }
+    sleep 0.1
+done
+
+mkdir -p "$out"
+DISPLAY=":${display}" QT_QPA_PLATFORM=xcb "$tool" "$out"
+
+mkdir -p "$root/docs"
+cp "$out/page2-folders.png" "$root/docs/folders-page.png"
+echo "$root/docs/folders-page.png"

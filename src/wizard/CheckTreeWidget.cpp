@@ -1,0 +1,111 @@
+#include "CheckTreeWidget.h"
+
+#include "TextCodec.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTreeWidgetItemIterator>
+
+namespace wizard {
+
+namespace {
+// The node text as the 8-bit bytes it was given, so Text() returns them unchanged.
+constexpr int kTextBytesRole = Qt::UserRole + 1;
+} // namespace
+
+TCheckTree::TCheckTree(QWidget* parent) : QTreeWidget(parent) {
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setIndentation(19);
+    setRootIsDecorated(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+TCheckTree::~TCheckTree() = default;
+
+const std::vector<QTreeWidgetItem*>& TCheckTree::PreOrder() const {
+    if (!preOrderValid_) {
+        preOrder_.clear();
+        for (QTreeWidgetItemIterator it(const_cast<TCheckTree*>(this)); *it != nullptr; ++it)
+            preOrder_.push_back(*it);
+        preOrderValid_ = true;
+    }
+    return preOrder_;
+}
+
+int TCheckTree::Count() const {
+    return static_cast<int>(PreOrder().size());
+}
+
+outlook::CheckTreeNode TCheckTree::NodeAt(int index) const {
+    const auto& nodes = PreOrder();
+    if (index < 0 || static_cast<std::size_t>(index) >= nodes.size())
+        throw outlook::ERangeError("List index out of bounds (" + std::to_string(index) + ")");
+    return outlook::CheckTreeNode{nodes[static_cast<std::size_t>(index)]};
+}
+
+outlook::CheckTreeNode TCheckTree::AddNode(outlook::CheckTreeNode parent, const std::string& text,
+                                           std::unique_ptr<outlook::TFolderIds> record) {
+    auto* item = parent ? new QTreeWidgetItem(Item(parent)) : new QTreeWidgetItem(this);
+    // Checkable on its own: no ItemIsAutoTristate, so a tick never spreads up or down.
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setText(0, FromAnsi(text));
+    item->setData(0, kTextBytesRole, QByteArray::fromStdString(text));
+    item->setCheckState(0, Qt::Unchecked);
+    if (record)
+        records_[item] = std::move(record);
+    preOrderValid_ = false;
+    return outlook::CheckTreeNode{item};
+}
+
+std::string TCheckTree::Text(outlook::CheckTreeNode node) const {
+    return Item(node)->data(0, kTextBytesRole).toByteArray().toStdString();
+}
+
+outlook::CheckTreeNode TCheckTree::Parent(outlook::CheckTreeNode node) const {
+    return outlook::CheckTreeNode{Item(node)->parent()};
+}
+
+bool TCheckTree::Checked(outlook::CheckTreeNode node) const {
+    return Item(node)->checkState(0) == Qt::Checked;
+}
+
+void TCheckTree::SetChecked(outlook::CheckTreeNode node, bool on) {
+    Item(node)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+}
+
+void TCheckTree::Expand(outlook::CheckTreeNode node) {
+    Item(node)->setExpanded(true);
+}
+
+bool TCheckTree::Expanded(outlook::CheckTreeNode node) const {
+    return Item(node)->isExpanded();
+}
+
+const outlook::TFolderIds* TCheckTree::Record(outlook::CheckTreeNode node) const {
+    const auto found = records_.find(Item(node));
+    return found == records_.end() ? nullptr : found->second.get();
+}
+
+std::unique_ptr<outlook::TFolderIds> TCheckTree::TakeRecord(outlook::CheckTreeNode node) {
+    const auto found = records_.find(Item(node));
+    if (found == records_.end())
+        return nullptr;
+    auto record = std::move(found->second);
+    records_.erase(found);
+    return record;
+}
+
+void TCheckTree::mouseReleaseEvent(QMouseEvent* event) {
+    // The item view toggles a box on release, so the click is reported after it.
+    QTreeWidget::mouseReleaseEvent(event);
+    emit treeClicked();
+}
+
+void TCheckTree::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeWidget::mouseDoubleClickEvent(event);
+    emit treeDoubleClicked();
+}
+
+} // namespace wizard

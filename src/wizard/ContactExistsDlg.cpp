@@ -1,0 +1,41 @@
+#include "ContactExistsDlg.h"
+
+#include "TextCodec.h"
+#include "ui_ContactExistsDlg.h"
+
+namespace wizard {
+
+TfrmContactExistsDlg::TfrmContactExistsDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      ui(std::make_unique<Ui::TfrmContactExistsDlg>()) {
+    ui->setupUi(this);
+    setFixedSize(272, 113);
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(import::mrYes); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { done(import::mrNo); });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(import::mrCancel); });
+    // The first showing starts on the check box, where Enter answers No.
+    ui->cbKeepAnswer->setFocus();
+}
+
+TfrmContactExistsDlg::~TfrmContactExistsDlg() = default;
+
+// Esc and the title bar's close box both land here.
+void TfrmContactExistsDlg::reject() {
+    done(import::mrCancel);
+}
+
+import::OverwriteQuestion::Answer TfrmContactExistsDlg::Ask(const std::string& message){
+    ui->lblerrormsg->setText(FromAnsi(message));
+const int result = exec();
+Answer answer;
+answer.Result = (result == import::mrYes || result == import::mrNo) ? result : import::mrCancel;
+answer.ApplyForAll = ui->cbKeepAnswer->isChecked();
+return answer;
+} // namespace wizard
+
+void TfrmContactExistsDlg::ClearApplyForAll() {
+    ui->cbKeepAnswer->setChecked(false);
+}
+
+} // namespace wizard

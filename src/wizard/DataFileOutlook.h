@@ -1,0 +1,43 @@
+// The Outlook of this platform: the data files named on the command line, else the
+// .pst/.ost files of the user's "Documents/Outlook Files" folder, else a file the user
+// picks. The choice is made on the first Connect, so the wizard's first pages need no
+// Outlook at all.
+#pragma once
+
+#include "../outlook/ObjectModel.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wizard {
+
+class DataFileOutlook : public outlook::OutlookApplication {
+public:
+    // Asks the user for one data file; nothing when the user cancels.
+    using FileAsker = std::function<std::optional<std::string>()>;
+    using Opener = std::function<std::unique_ptr<outlook::OutlookApplication>(std::vector<std::string> paths)>;
+
+    DataFileOutlook(std::vector<std::string> arguments, std::string dataFileFolder, FileAsker askForFile, Opener open);
+
+    void Connect() override;
+    bool Connected() const override;
+    std::shared_ptr<outlook::NameSpace> Session() override;
+    void Disconnect() override;
+
+    // The .pst and .ost files of the folder (any letter case of the extension), sorted by name.
+    static std::vector<std::string> DataFilesIn(const std::string& folder);
+    // "<home>/Documents/Outlook Files".
+    static std::string DefaultDataFileFolder();
+
+private:
+    std::vector<std::string> arguments_;
+    std::string dataFileFolder_;
+    FileAsker askForFile_;
+    Opener open_;
+    std::unique_ptr<outlook::OutlookApplication> application_;
+};
+
+} // namespace wizard

@@ -1,0 +1,19 @@
+// The desktop's own dialogs and file manager behind ShellDialogs.
+#pragma once
+
+#include "ShellDialogs.h"
+
+namespace wizard {
+
+class QtShellDialogs : public ShellDialogs {
+public:
+    int MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
+                   MsgButtons buttons) override;
+    std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
+    std::optional<QString> BrowseForFolder(QWidget* parent, const QString& title,
+                                           const QString& initialFolder) override;
+    void OpenFolder(const QString& path) override;
+    void OpenUrl(const QString& url) override;
+};
+
+} // namespace wizard

@@ -1,0 +1,145 @@
+// Renders every wizard page and both dialogs to PNG files for review:
+//   wizard_screenshots OUTPUT_FOLDER
+// The windows run on an in-memory Outlook with answers given in advance.
+#include "AboutDlg.h"
+#include "ContactExistsDlg.h"
+#include "Unit1.h"
+#include "ui_AboutDlg.h"
+#include "ui_ContactExistsDlg.h"
+#include "ui_Unit1.h"
+
+#include "../../src/import/ImportRun.h"
+#include "../../src/outlook/fake/FakeOutlook.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kStore[] = R"store(
+store "Personal Folders"
+  folder "Inbox" IPF.Note
+  folder "Contacts" IPF.Contact
+    folder "Family" IPF.Contact
+      contact
+        FullName "Ann Lee"
+        Email1Address "ann.lee@example.com"
+        Email1DisplayName "Ann Lee (ann.lee@example.com)"
+        HomeTelephoneNumber "01 23 45 67 89"
+    folder "Work" IPF.Contact
+      contact
+        FullName "Zo\u00e9 O'Hara"
+        BusinessAddress "Smith & Sons, 4 Quay Street"
+        BusinessTelephoneNumber "01 98 76 54 32"
+    contact
+      FullName "Bob Stone"
+      Email1Address "bob@example.com"
+store "Archive"
+  folder "Old contacts" IPF.Contact
+)store";
+
+// Answers every question in the way that moves the wizard forward.
+class ForwardShell : public wizard::ShellDialogs {
+public:
+    explicit ForwardShell(QString folder) : folder_(std::move(folder)) {}
+    int MessageBox(QWidget*, const QString&, const QString&, wizard::MsgIcon, wizard::MsgButtons) override {
+        return import::mrYes;
+    }
+    std::optional<QString> OpenFile(QWidget*, const wizard::OpenFileRequest&) override { return std::nullopt; }
+    std::optional<QString> BrowseForFolder(QWidget*, const QString&, const QString&) override { return folder_; }
+    void OpenFolder(const QString&) override {}
+    void OpenUrl(const QString&) override {}
+
+private:
+    QString folder_;
+};
+
+bool Save(QWidget& widget, const QDir& out, const QString& name) {
+    const QString path = out.filePath(name);
+    if (!widget.grab().save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(wizard::kApplicationTitle));
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: wizard_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(out.path()))
+        return 1;
+    QTemporaryDir saveFolder;
+    ForwardShell shell(saveFolder.path());
+    outlook::fake::FakeOutlook outlook(outlook::fake::ParseOutlookDescription(kStore));
+    bool ok = true;
+    {
+        wizard::TForm1 form(shell, outlook, QStringLiteral(KVX_HOMEPAGE));
+        form.show();
+        auto& ui = form.Controls();
+        auto settle = [] { QApplication::processEvents(); };
+        settle();
+        ok &= Save(form, out, "page0-welcome.png");
+        ui.btnNext->click();
+        settle();
+        ok &= Save(form, out, "page1-target.png");
+        ui.btnNext->click();
+        settle();
+        ok &= Save(form, out, "page2-folders.png");
+        ui.btnNext->click();
+        settle();
+        ok &= Save(form, out, "page3-preferences.png");
+        ui.btnNext->click();
+        settle();
+        ok &= Save(form, out, "page4-process.png");
+        ui.btnProcess->click();
+        settle();
+        ok &= Save(form, out, "page4-process-done.png");
+        ui.cbViewXML->setChecked(true);
+        ui.btnNext->click();
+        settle();
+        ok &= Save(form, out, "page5-preview.png");
+        ui.btnNext->click();
+        settle();
+        ok &= Save(form, out, "page6-save.png");
+        ui.btnNext->click();
+        settle();
+        ok &= Save(form, out, "page8-finished.png");
+
+        auto& question = form.frmContactExistsDlg();
+        question.Controls().lblerrormsg->setText(QStringLiteral("The contact Ann Lee already exists."));
+        question.show();
+        settle();
+        ok &= Save(question, out, "dialog-overwrite.png");
+        question.hide();
+
+        auto& about = form.frmAbout();
+        about.Controls().lblVersion->setText(QStringLiteral("Version ") +
+                                             QString::fromStdU16String(wizard::AppVersion));
+        about.Controls().lblVersion->adjustSize();
+        about.show();
+        settle();
+        ok &= Save(about, out, "dialog-about.png");
+        about.hide();
+    }
+    {
+        wizard::TForm1 form(shell, outlook, QStringLiteral(KVX_HOMEPAGE));
+        form.show();
+        form.Controls().btnCancel->click();
+        QApplication::processEvents();
+        ok &= Save(form, out, "page7-cancelled.png");
+    }
+    return ok ? 0 : 1;
+}

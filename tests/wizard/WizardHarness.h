@@ -1,0 +1,141 @@
+// The main window on an in-memory Outlook with scripted dialogs, and the few moves the
+// tests make with it.
+#pragma once
+
+#include "ScriptedShell.h"
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include "../../src/outlook/fake/FakeOutlook.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wizard::test {
+
+// One store with a mail folder and a contact folder holding two contacts and a
+// distribution list; the contacts are those of the documented example file.
+inline constexpr char kExampleStore[] = R"store(
+store "Personal Folders"
+  folder "Inbox" IPF.Note
+  folder "Contacts" IPF.Contact
+    contact
+      FullName "Ann Lee"
+      FileAs "Lee, Ann"
+      Email1Address "ann.lee"
+      Email1DisplayName "Ann Lee (ann.lee)"
+      HomeAddress "12 Mill Road Springfield"
+      HomeTelephoneNumber "01 23 45 67 89"
+      MobileTelephoneNumber "06 12 34 56 78"
+    item IPM.DistList
+      Subject "Friends"
+    contact
+      FullName "Zo\u00e9 O'Hara"
+      BusinessAddress "Smith & Sons, 4 Quay Street"
+      BusinessTelephoneNumber "01 98 76 54 32"
+)store";
+
+// The file that the example store gives in new-file mode, byte for byte.
+inline const std::string kExampleFile = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+                                        "<contacts>\r\n"
+                                        "    <contact>\r\n"
+                                        "        <name>Ann Lee</name>\r\n"
+                                        "        <email name=\"Ann Lee\">ann.lee</email>\r\n"
+                                        "        <address>[home] 12 Mill Road Springfield</address>\r\n"
+                                        "        <phone name=\"Home\">01 23 45 67 89</phone>\r\n"
+                                        "        <phone name=\"Mobile\">06 12 34 56 78</phone>\r\n"
+                                        "    </contact>\r\n"
+                                        "    <contact>\r\n"
+                                        "        <name>Zo&#xE9; O&apos;Hara</name>\r\n"
+                                        "        <email name=\"no email\">no email</email>\r\n"
+                                        "        <address>[work] Smith &amp; Sons, 4 Quay Street</address>\r\n"
+                                        "        <phone name=\"Work\">01 98 76 54 32</phone>\r\n"
+                                        "    </contact>\r\n"
+                                        "</contacts>\r\n";
+
+inline constexpr char kHomepage[] = "https://homepage.test/kvx";
+
+inline std::string ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll().toStdString();
+}
+
+inline void WriteBytes(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+}
+
+class WizardHarness {
+public:
+    explicit WizardHarness(const std::string& store = kExampleStore)
+        : outlook(outlook::fake::ParseOutlookDescription(store)), form(shell, outlook, QString::fromLatin1(kHomepage)) {
+        form.show();
+    }
+
+    Ui::TForm1& ui() { return form.Controls(); }
+    QString Dir() const { return temp.path(); }
+    QString DirFile(const QString& name) const { return QDir(temp.path()).filePath(name); }
+
+    void Next() { ui().btnNext->click(); }
+    void Prev() { ui().btnPrev->click(); }
+    void Cancel() { ui().btnCancel->click(); }
+    void Proceed() { ui().btnProcess->click(); }
+
+    // Next until the page is reached, with a successful import on the way past page 4.
+    void GoTo(int page) {
+        while (form.CurrentPage() < page && form.CurrentPage() < pgSave) {
+            if (form.CurrentPage() == pgProcess && !ui().btnNext->isEnabled())
+                Proceed();
+            const int before = form.CurrentPage();
+            Next();
+            if (form.CurrentPage() == before) {
+                ADD_FAILURE() << "stuck on page " << before;
+                return;
+            }
+        }
+    }
+
+    ScriptedShell shell;
+    outlook::fake::FakeOutlook outlook;
+    TForm1 form;
+    QTemporaryDir temp;
+};
+
+// Answers the modal windows that open while it lives: each poll that finds a modal
+// window showing runs the next action on it.
+class ModalScript {
+public:
+    using Action = std::function<void(QWidget& modal)>;
+
+    explicit ModalScript(std::vector<Action> actions) : actions_(std::move(actions)) {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start();
+    }
+    ~ModalScript() { timer_.stop(); }
+    std::size_t Done() const { return next_; }
+
+private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() || next_ >= actions_.size())
+            return;
+        actions_[next_++](*modal);
+    }
+
+    std::vector<Action> actions_;
+    std::size_t next_ = 0;
+    QTimer timer_;
+};
+
+} // namespace wizard::test
