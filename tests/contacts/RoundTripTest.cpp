@@ -1,0 +1,98 @@
+// Writing and reading back a document of the kind the import builds gives the same tree,
+// byte for byte, whatever bytes its texts hold.
+#include "JvSimpleXml.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+std::string RandomText(std::mt19937& random) {
+    // Mostly ordinary letters, with every byte value possible and the markup characters,
+    // blanks and line breaks at the ends made likely.
+    static const std::string kSpecial = "&<>\"';#x \t\r\n\xE9\x80\xFF";
+    std::string text;
+    const int length = static_cast<int>(random() % 24);
+    for (int i = 0; i < length; ++i) {
+        switch (random() % 4) {
+        case 0:
+            text.push_back(static_cast<char>(random() % 256));
+            break;
+        case 1:
+            text.push_back(kSpecial[random() % kSpecial.size()]);
+            break;
+        default:
+            text.push_back(static_cast<char>('a' + random() % 26));
+        }
+    }
+    return text;
+}
+
+void Build(TJvSimpleXML& document, std::mt19937& random) {
+    document.Root().SetElementName("contacts");
+    const int contacts = 1 + static_cast<int>(random() % 8);
+    for (int c = 0; c < contacts; ++c) {
+        TJvSimpleXMLElem& contact = document.Root().AddChild("contact");
+        contact.AddChildWithValue("name", RandomText(random));
+        const int emails = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < emails; ++e)
+            contact.AddChildWithValue("email", RandomText(random)).AddAttribute("name", RandomText(random));
+        if (random() % 2)
+            contact.AddChildWithValue("address", "[home] " + RandomText(random));
+        const int phones = static_cast<int>(random() % 4);
+        for (int p = 0; p < phones; ++p)
+            contact.AddChildWithValue("phone", RandomText(random)).AddAttribute("name", "Home 2");
+    }
+}
+
+void ExpectSameTree(TJvSimpleXMLElem& a, TJvSimpleXMLElem& b) {
+    ASSERT_EQ(a.Name(), b.Name());
+    ASSERT_EQ(a.Value(), b.Value()) << "in " << a.Name();
+    ASSERT_EQ(a.Properties().Count(), b.Properties().Count());
+    for (int i = 0; i < a.Properties().Count(); ++i) {
+        EXPECT_EQ(a.Properties().Item(i)->Name(), b.Properties().Item(i)->Name());
+        EXPECT_EQ(a.Properties().Item(i)->Value(), b.Properties().Item(i)->Value());
+    }
+    ASSERT_EQ(a.ChildCount(), b.ChildCount()) << "in " << a.Name();
+    for (int i = 0; i < a.ChildCount(); ++i)
+        ExpectSameTree(*a.ChildAt(i), *b.ChildAt(i));
+}
+
+TEST(RoundTrip, BuiltDocumentsComeBackUnchanged) {
+    TJvSimpleXMLOptions entitiesOnly;
+    entitiesOnly.Include(sxoAutoIndent);
+    entitiesOnly.Include(sxoAutoEncodeEntity);
+    for (TJvSimpleXMLOptions options : {TJvSimpleXMLOptions::Default(), entitiesOnly}) {
+        std::mt19937 random(2024);
+        for (int round = 0; round < 300; ++round) {
+            TJvSimpleXML built;
+            built.SetIndentString("    ");
+            built.SetOptions(options);
+            Build(built, random);
+            const std::string bytes = built.WriteDocumentToString();
+
+            TJvSimpleXML read;
+            read.SetIndentString("    ");
+            read.SetOptions(options);
+            read.ReadDocument(bytes);
+            ExpectSameTree(built.Root(), read.Root());
+            EXPECT_EQ(read.WriteDocumentToString(), bytes);
+            if (HasFatalFailure() || HasFailure()) {
+                ADD_FAILURE() << "round " << round << ":\n" << bytes;
+                return;
+            }
+        }
+    }
+}
+
+TEST(RoundTrip, FilesTheSystemWritesHoldOnlySevenBitBytes) {
+    std::mt19937 random(7);
+    TJvSimpleXML built;
+    Build(built, random);
+    for (char c : built.WriteDocumentToString())
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+}
+
+} // namespace

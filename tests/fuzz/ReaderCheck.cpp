@@ -1,0 +1,112 @@
+#include "ReaderCheck.h"
+
+#include "JvSimpleXml.h"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool SurvivesEncoding(const TJvSimpleXML& document, const std::string& name) {
+    return document.EncodeText(name) == name;
+}
+
+// A tree of the kind a round trip must give back unchanged: no element without a name
+// below the root, no names that escaping changes, no text run among other children.
+bool IsPlain(const TJvSimpleXML& document) {
+    std::vector<const TJvSimpleXMLElem*> stack{&document.Root()};
+    while (!stack.empty()) {
+        const TJvSimpleXMLElem* node = stack.back();
+        stack.pop_back();
+        if (node->Kind() == TJvSimpleXMLElemKind::Text)
+            return false;
+        if (node->Kind() != TJvSimpleXMLElemKind::Classic)
+            continue;
+        if (node->Name().empty() || !SurvivesEncoding(document, node->Name()) ||
+            !SurvivesEncoding(document, node->NameSpace()))
+            return false;
+        for (int i = 0; i < node->ChildCount(); ++i)
+            stack.push_back(node->ChildAt(i));
+    }
+    return true;
+}
+
+std::string DescribeProps(const TJvSimpleXMLElem& node) {
+    std::string out;
+    if (const TJvSimpleXMLProps* props = node.PropertiesOrNull()) {
+        for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p))
+            out += p->NameSpace() + ":" + p->Name() + "=" + p->Value() + "\n";
+    }
+    return out;
+}
+
+std::string Differs(const TJvSimpleXMLElem& a, const TJvSimpleXMLElem& b) {
+    if (a.Kind() != b.Kind())
+        return "kind";
+    if (a.Name() != b.Name() || a.NameSpace() != b.NameSpace())
+        return "name " + a.FullName() + " / " + b.FullName();
+    if (a.Value() != b.Value())
+        return "value of " + a.FullName();
+    if (DescribeProps(a) != DescribeProps(b))
+        return "attributes of " + a.FullName();
+    if (a.ChildCount() != b.ChildCount())
+        return "child count of " + a.FullName();
+    if (a.Kind() == TJvSimpleXMLElemKind::Header) {
+        const auto& ha = static_cast<const TJvSimpleXMLElemHeader&>(a);
+        const auto& hb = static_cast<const TJvSimpleXMLElemHeader&>(b);
+        if (ha.Version() != hb.Version() || ha.Encoding() != hb.Encoding() || ha.StandAlone() != hb.StandAlone())
+            return "declaration";
+    }
+    return {};
+}
+
+std::string CompareTrees(const TJvSimpleXML& first, const TJvSimpleXML& second) {
+    if (first.Prolog().Count() != second.Prolog().Count())
+        return "prolog length";
+    for (int i = 0; i < first.Prolog().Count(); ++i) {
+        std::string d = Differs(*first.Prolog().Item(i), *second.Prolog().Item(i));
+        if (!d.empty())
+            return "prolog: " + d;
+    }
+    std::vector<std::pair<const TJvSimpleXMLElem*, const TJvSimpleXMLElem*>> stack{{&first.Root(), &second.Root()}};
+    while (!stack.empty()) {
+        auto [a, b] = stack.back();
+        stack.pop_back();
+        std::string d = Differs(*a, *b);
+        if (!d.empty())
+            return d;
+        for (int i = 0; i < a->ChildCount(); ++i)
+            stack.emplace_back(a->ChildAt(i), b->ChildAt(i));
+    }
+    return {};
+}
+
+} // namespace
+
+std::string CheckReader(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    TJvSimpleXML first;
+    first.SetIndentString("    ");
+    try {
+        first.ReadDocument(bytes);
+    } catch (const EJvSimpleXMLError&) {
+        return {}; // refusing malformed bytes is fine; any other exception is a fault
+    }
+    const std::string written = first.WriteDocumentToString();
+    TJvSimpleXML second;
+    second.SetIndentString("    ");
+    try {
+        second.ReadDocument(written);
+    } catch (const EJvSimpleXMLError& e) {
+        return std::string("what was written does not read back: ") + e.what() + "\n" + written;
+    }
+    if (!IsPlain(first))
+        return {};
+    std::string difference = CompareTrees(first, second);
+    if (!difference.empty())
+        return "the tree changed in a round trip: " + difference + "\n" + written;
+    if (second.WriteDocumentToString() != written)
+        return "writing the tree read back gives other bytes\n" + written;
+    return {};
+}

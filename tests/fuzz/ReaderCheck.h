@@ -1,0 +1,12 @@
+// The property the reader's fuzz target checks, shared with the replay of its seed corpus:
+// reading arbitrary bytes either fails with EJvSimpleXMLError or gives a tree that is
+// written and read again without error, and, for a tree of the kind the program builds,
+// into the same tree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Empty when the property holds; otherwise what went wrong.
+std::string CheckReader(const std::uint8_t* data, std::size_t size);
