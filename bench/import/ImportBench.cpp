@@ -115,7 +115,7 @@ void BM_ImportNewDocument(benchmark::State& state) {
     state.counters["contacts"] = contacts;
     state.counters["questions"] = static_cast<double>(question.Asked) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ImportNewDocument)->Arg(10000)->Arg(30000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportNewDocument)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,11 +5,12 @@
 #include "../contacts/JvSimpleXml.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace import {
@@ -33,10 +34,7 @@ public:
 
 private:
     enum Field : unsigned char { kFullName, kFileAs, kFieldCount };
-    struct Key {
-        Field KeyField;
-        std::string Folded;
-    };
+
     // The positions of one key in order. Most names occur once, so the first position is
     // held inline and the set allocates only for repeated names.
     struct Positions {
@@ -45,13 +43,49 @@ private:
         void Insert(int position);
         void Erase(int position);
     };
+
+    // Folded names of one field and where they occur. Open addressing over a flat array of
+    // hashes, and the names in insertion order: a run touches little memory per contact,
+    // which is what keeps large runs from slowing down per contact. Names are never
+    // removed; one that no longer occurs keeps an empty Positions.
+    class NameTable {
+    public:
+        void Clear();
+        int Find(std::string_view folded) const; // name number or -1
+        int FindOrAdd(std::string folded);
+        Positions& At(int name) { return names_[static_cast<std::size_t>(name)].At; }
+        const Positions& At(int name) const { return names_[static_cast<std::size_t>(name)].At; }
+
+    private:
+        struct Slot {
+            std::size_t Hash = 0;
+            int Name = -1; // -1: free
+        };
+        struct Entry {
+            std::string Folded;
+            Positions At;
+        };
+        std::size_t Probe(std::size_t hash, std::string_view folded) const; // slot of the name or first free one
+        void Grow();
+
+        std::vector<Slot> slots_; // size a power of two, at most half used
+        std::vector<Entry> names_;
+    };
+
+    struct Key {
+        Field KeyField;
+        std::string Folded;
+    };
+    struct Indexed {
+        Field KeyField = kFullName;
+        int Name = -1; // -1: the child never matches
+    };
     static std::optional<Key> KeyOf(const TJvSimpleXMLElem& candidate);
     void Insert(int position, std::optional<Key> key);
-    int First(Field field, const std::string& folded) const;
 
     const TJvSimpleXMLElem* root_ = nullptr;
-    std::vector<std::optional<Key>> keys_; // by position
-    std::array<std::unordered_map<std::string, Positions>, kFieldCount> positions_;
+    std::vector<Indexed> keys_; // by position
+    std::array<NameTable, kFieldCount> names_;
 };
 
 } // namespace import
