@@ -214,10 +214,10 @@ const char kStoredFile[] = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
                            "        <email name=\"Ann\">ann@old</email>\r\n"
                            "        <phone name=\"Home\">111</phone>\r\n"
                            "    </contact>\r\n"
-                           "    <contact>\r\n"
+                           "    <group>\r\n"
                            "        <name>bob</name>\r\n"
                            "        <name_olfieldname>FileAs</name_olfieldname>\r\n"
-                           "    </contact>\r\n"
+                           "    </group>\r\n"
                            "</contacts>\r\n";
 
 TEST_F(ImportRunTest, ARunThatOnlyOverwritesIsASuccess) {
@@ -249,6 +249,8 @@ TEST_F(ImportRunTest, ARunThatOnlyOverwritesIsASuccess) {
     EXPECT_EQ(question_.Asked, Lines{"The contact ANN already exists."});
     EXPECT_EQ(state_.RememberedAnswer, mrYes);
     EXPECT_EQ(RootNames(), (Lines{"ANN", "robert"}));
+    // Refilled in place: any element name is a candidate and keeps its name.
+    EXPECT_EQ(document_.Root().ChildAt(1)->Name(), "group");
     EXPECT_EQ(document_.Root().ChildAt(1)->FindChild("name_olfieldname"), nullptr);
     EXPECT_FALSE(view_.ProcessEnabled);
     EXPECT_TRUE(view_.NextEnabled);
