@@ -1,6 +1,7 @@
 #include "AboutDlg.h"
 
 #include "../import/ImportRun.h"
+#include "Controls.h"
 #include "ui_AboutDlg.h"
 
 #include <QIcon>
@@ -14,6 +15,7 @@ TfrmAbout::TfrmAbout(ShellDialogs& shell, QString homepage, QWidget* parent)
       ui(std::make_unique<Ui::TfrmAbout>()), shell_(shell), homepage_(std::move(homepage)) {
     ui->setupUi(this);
     setFixedSize(283, 145);
+    AutoSizeLabels(this);
     ui->Image1->SetPicture(QImage(QStringLiteral(":/kvx_importer.png")));
     ui->lblVersion->adjustSize();
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(import::mrOk); });

@@ -1,5 +1,6 @@
 #include "ContactExistsDlg.h"
 
+#include "Controls.h"
 #include "TextCodec.h"
 #include "ui_ContactExistsDlg.h"
 
@@ -10,7 +11,10 @@ TfrmContactExistsDlg::TfrmContactExistsDlg(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       ui(std::make_unique<Ui::TfrmContactExistsDlg>()) {
     ui->setupUi(this);
+    // The message keeps its box: a long name wraps and what does not fit is cut off.
+    ui->lblerrormsg->setProperty(kFixedSizeProperty, true);
     setFixedSize(272, 113);
+    AutoSizeLabels(this);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(import::mrYes); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { done(import::mrNo); });
     connect(ui->Button3, &QPushButton::clicked, this, [this] { done(import::mrCancel); });

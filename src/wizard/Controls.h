@@ -73,4 +73,12 @@ private:
     bool pressed_ = false;
 };
 
+// Grows the labels under root that their text does not fit: a word-wrapped label
+// widens towards root's right edge and then grows downwards, any other label widens.
+// The forms are drawn for a font that a Linux desktop usually replaces by a wider one.
+// Call it once root has its final size.
+// A label with this property set to true keeps its size.
+inline constexpr char kFixedSizeProperty[] = "fixedSize";
+void AutoSizeLabels(QWidget* root);
+
 } // namespace wizard

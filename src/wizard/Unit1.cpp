@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "ContactExistsDlg.h"
+#include "Controls.h"
 #include "JpegImage.h"
 #include "TextCodec.h"
 #include "ui_AboutDlg.h"
@@ -68,6 +69,7 @@ TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplicat
     InstallFontSubstitutes();
     ui->setupUi(this);
     setFixedSize(427, 355);
+    AutoSizeLabels(this);
     move(357, 170);
     for (TImage* image : {ui->Image1, ui->Image2, ui->Image3})
         image->SetPicture(WizardPicture());
