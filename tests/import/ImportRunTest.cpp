@@ -254,6 +254,15 @@ TEST_F(ImportRunTest, ARunThatOnlyOverwritesIsASuccess) {
     EXPECT_EQ(document_.Root().ChildAt(1)->FindChild("name_olfieldname"), nullptr);
     EXPECT_FALSE(view_.ProcessEnabled);
     EXPECT_TRUE(view_.NextEnabled);
+
+    // A new run forgets the remembered answer and asks about every duplicate again.
+    run_.EnterProcessPage();
+    question_.Script({{mrNo, false}, {mrNo, false}, {mrNo, false}});
+    run_.btnProcessClick();
+    EXPECT_EQ(question_.Asked.size(), 4u);
+    EXPECT_EQ(question_.Cleared, 2);
+    EXPECT_EQ(state_.RememberedAnswer, mrNone);
+    EXPECT_EQ(RootNames(), (Lines{"Ann", "bob"}));
 }
 
 TEST_F(ImportRunTest, SecondProceedAfterACancelReloadsTheFile) {
