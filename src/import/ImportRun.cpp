@@ -96,7 +96,7 @@ void ImportRun::ImportSelectedFolders(std::int32_t& added, std::int32_t& overwri
     d.Index.Build(d.Document.Root());
 
     outlook::CheckTree& tree = d.View.FoldersTree();
-    // The count is read again on every turn, as the tree's own loops do.
+    // Bounded by the node count as it is on each turn, not as it was at the start.
     for (int i = 0; !d.State.ImportCancelled && i < tree.Count(); ++i) {
         const outlook::CheckTreeNode node = tree.NodeAt(i);
         const outlook::TFolderIds* ids = tree.Record(node);
