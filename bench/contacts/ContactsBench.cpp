@@ -51,7 +51,8 @@ const char* const kLast[] = {"Lee", "O'Hara", "Smith", "Johansson", "Nakamura", 
 const char* const kStreets[] = {"Mill Road", "Quay Street", "High Street", "Rue de la Paix", "Elm Avenue"};
 const char* const kTowns[] = {"Springfield", "Lyon", "Bristol", "Hamburg", "Riverside", "Kingston"};
 
-// The document the import would build for kContacts contacts, then its bytes.
+// The bytes the import would write for kContacts contacts. Built as text, not as a
+// document, so that the memory measurement below starts from an untouched node pool.
 std::string GenerateFile() {
     std::mt19937 random(42);
     auto pick = [&](const auto& list) { return std::string(list[random() % std::size(list)]); };
@@ -64,23 +65,26 @@ std::string GenerateFile() {
         }
         return phone;
     };
-    TJvSimpleXML document;
-    document.SetIndentString("    ");
-    document.Root().SetElementName("contacts");
+    TJvSimpleXML escaper;
+    auto text = [&](const std::string& value) { return escaper.EncodeText(value); };
+    std::string file = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<contacts>\r\n";
     for (int i = 0; i < kContacts; ++i) {
         const std::string first = pick(kFirst);
         const std::string last = pick(kLast);
-        const std::string name = first + " " + last;
-        TJvSimpleXMLElem& contact = document.Root().AddChild("contact");
-        contact.AddChildWithValue("name", name);
-        std::string address = first + "." + last + std::to_string(i) + "@example.com";
-        contact.AddChildWithValue("email", address).AddAttribute("name", name);
-        contact.AddChildWithValue("address", (i % 2 ? "[home] " : "[work] ") + std::to_string(1 + random() % 200) +
-                                                 " " + pick(kStreets) + " " + pick(kTowns));
-        contact.AddChildWithValue("phone", digits()).AddAttribute("name", "Home");
-        contact.AddChildWithValue("phone", digits()).AddAttribute("name", "Mobile");
+        const std::string name = text(first + " " + last);
+        const std::string address = (i % 2 ? "[home] " : "[work] ") + std::to_string(1 + random() % 200) + " " +
+                                    pick(kStreets) + " " + pick(kTowns);
+        file += "    <contact>\r\n";
+        file += "        <name>" + name + "</name>\r\n";
+        file += "        <email name=\"" + name + "\">" +
+                text(first + "." + last + std::to_string(i) + "@example.com") + "</email>\r\n";
+        file += "        <address>" + text(address) + "</address>\r\n";
+        file += "        <phone name=\"Home\">" + digits() + "</phone>\r\n";
+        file += "        <phone name=\"Mobile\">" + digits() + "</phone>\r\n";
+        file += "    </contact>\r\n";
     }
-    return document.WriteDocumentToString();
+    file += "</contacts>\r\n";
+    return file;
 }
 
 const std::string& File() {
@@ -181,53 +185,71 @@ void WriteToString_Pugixml(benchmark::State& state) {
     SetBytes(state);
 }
 
-// Bytes held by one loaded document (malloc's usable sizes, so its rounding counts too),
-// and the same for pugixml, which keeps a copy of the file inside its document.
+// Bytes held by one loaded document: its pool blocks plus what it took from operator new
+// (malloc's usable sizes, so its rounding counts too). The heap's own growth (mallinfo2)
+// is also shown; it is exact only on the first load, while the pool is still empty.
+// pugixml's allocations are counted through its allocation hooks; its document keeps a
+// copy of the file.
+std::atomic<long long> gPugiBytes{0};
+void* PugiAllocate(size_t size) {
+    void* p = std::malloc(size);
+    if (p != nullptr)
+        gPugiBytes += static_cast<long long>(malloc_usable_size(p));
+    return p;
+}
+void PugiRelease(void* p) {
+    if (p != nullptr)
+        gPugiBytes -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+
 void Memory(benchmark::State& state) {
     const double fileSize = static_cast<double>(File().size());
     double document = 0;
     double pugi = 0;
     double heap = 0;
     for (auto _ : state) {
-        malloc_trim(0);
         const long long before = gLiveBytes.load();
+        const std::ptrdiff_t poolBefore = jvpool::LiveBytes();
         const auto heapBefore = mallinfo2();
         {
             auto* loaded = new TJvSimpleXML;
             loaded->ReadDocument(File());
-            document = static_cast<double>(gLiveBytes.load() - before);
+            document =
+                static_cast<double>(gLiveBytes.load() - before) + static_cast<double>(jvpool::LiveBytes() - poolBefore);
             const auto heapAfter = mallinfo2();
             heap = static_cast<double>(heapAfter.uordblks + heapAfter.hblkhd) -
                    static_cast<double>(heapBefore.uordblks + heapBefore.hblkhd);
             delete loaded;
         }
-        const long long pugiBefore = gLiveBytes.load();
+        const long long pugiBefore = gPugiBytes.load();
         {
             pugi::xml_document loaded;
             loaded.load_buffer(File().data(), File().size());
-            pugi = static_cast<double>(gLiveBytes.load() - pugiBefore);
+            pugi = static_cast<double>(gPugiBytes.load() - pugiBefore);
         }
     }
     state.counters["document_x_file"] = document / fileSize;
-    state.counters["mallinfo_x_file"] = heap / fileSize;
+    state.counters["heap_growth_x_file"] = heap / fileSize;
     state.counters["pugixml_x_file"] = pugi / fileSize;
 }
 
 } // namespace
 
+BENCHMARK(Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Read_Document)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Read_Pugixml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Write_Document)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Write_Pugixml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(WriteToString_Document)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(WriteToString_Pugixml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Fresh pages cost this machine dearly, so freed memory is kept in the heap for the next
 // iteration, for both libraries alike; what is measured is then the parsing and writing.
 int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    pugi::set_memory_management_functions(PugiAllocate, PugiRelease);
     File();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

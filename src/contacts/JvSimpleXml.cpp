@@ -29,8 +29,7 @@ void TJvSimpleXML::ReadDocument(std::string_view bytes) {
 }
 
 void TJvSimpleXML::WriteDocument(TByteSink& sink) {
-    std::string buffer;
-    TJvSimpleXMLWriter writer(buffer, &sink, this);
+    TJvSimpleXMLWriter writer(sink, this);
     if (!options_.Contains(sxoDoNotSaveProlog)) {
         EnsureHeader();
         for (int i = 0; i < prolog_.Count(); ++i)
@@ -42,13 +41,8 @@ void TJvSimpleXML::WriteDocument(TByteSink& sink) {
 
 std::string TJvSimpleXML::WriteDocumentToString() {
     std::string out;
-    TJvSimpleXMLWriter writer(out, nullptr, this);
-    if (!options_.Contains(sxoDoNotSaveProlog)) {
-        EnsureHeader();
-        for (int i = 0; i < prolog_.Count(); ++i)
-            writer.WriteNode(*prolog_.Item(i), {});
-    }
-    writer.WriteNode(*root_, {});
+    TStringSink sink(out);
+    WriteDocument(sink);
     return out;
 }
 
@@ -68,22 +62,14 @@ void TJvSimpleXML::SetIndentString(std::string_view indent) {
 
 std::string TJvSimpleXML::EncodeText(std::string_view text) const {
     std::string out;
-    EncodeTextTo(out, text);
+    jvxml::EncodeAppend(out, text, options_);
     return out;
 }
 
 std::string TJvSimpleXML::DecodeText(std::string_view text) const {
     std::string out;
-    DecodeTextTo(out, text);
-    return out;
-}
-
-void TJvSimpleXML::EncodeTextTo(std::string& out, std::string_view text) const {
-    jvxml::EncodeAppend(out, text, options_);
-}
-
-void TJvSimpleXML::DecodeTextTo(std::string& out, std::string_view text) const {
     jvxml::DecodeAppend(out, text, options_);
+    return out;
 }
 
 // ---- reading and writing single nodes
@@ -93,8 +79,7 @@ std::size_t TJvSimpleXMLElem::ReadNode(std::string_view data, std::size_t pos) {
 }
 
 void TJvSimpleXMLElem::WriteNode(TByteSink& sink, std::string_view prefix) const {
-    std::string buffer;
-    TJvSimpleXMLWriter writer(buffer, &sink, Document());
+    TJvSimpleXMLWriter writer(sink, Document());
     writer.WriteNode(*this, prefix);
     writer.Flush();
 }

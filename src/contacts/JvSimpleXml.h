@@ -2,6 +2,8 @@
 // written to the exact bytes of CONTACTS.XML. No character-set conversion happens here.
 #pragma once
 
+#include "NodePool.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -103,6 +105,8 @@ class TJvSimpleXMLProp {
 public:
     TJvSimpleXMLProp(const TJvSimpleXMLProp&) = delete;
     TJvSimpleXMLProp& operator=(const TJvSimpleXMLProp&) = delete;
+    static void* operator new(std::size_t size) { return jvpool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { jvpool::Release(block, size); }
 
     const std::string& Name() const { return *name_; }
     const std::string& NameSpace() const { return *nameSpace_; }
@@ -129,6 +133,8 @@ public:
     explicit TJvSimpleXMLProps(TJvSimpleXMLElem* owner) : owner_(owner) {}
     TJvSimpleXMLProps(const TJvSimpleXMLProps&) = delete;
     TJvSimpleXMLProps& operator=(const TJvSimpleXMLProps&) = delete;
+    static void* operator new(std::size_t size) { return jvpool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { jvpool::Release(block, size); }
     ~TJvSimpleXMLProps() { Clear(); }
 
     int Count() const { return count_; }
@@ -157,6 +163,8 @@ public:
     explicit TJvSimpleXMLElems(TJvSimpleXMLElem* owner) : owner_(owner) {}
     TJvSimpleXMLElems(const TJvSimpleXMLElems&) = delete;
     TJvSimpleXMLElems& operator=(const TJvSimpleXMLElems&) = delete;
+    static void* operator new(std::size_t size) { return jvpool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { jvpool::Release(block, size); }
     ~TJvSimpleXMLElems();
 
     int Count() const { return static_cast<int>(items_.size()); }
@@ -176,8 +184,9 @@ public:
 private:
     friend class TJvSimpleXMLElem;
     friend class TJvSimpleXMLReader;
+    friend class TJvSimpleXMLWriter;
     TJvSimpleXMLElem* owner_;
-    std::vector<std::unique_ptr<TJvSimpleXMLElem>> items_;
+    std::vector<std::unique_ptr<TJvSimpleXMLElem>, jvpool::Allocator<std::unique_ptr<TJvSimpleXMLElem>>> items_;
 };
 
 // A node of the tree. Elements, text runs, comments and CDATA sections live under an
@@ -188,6 +197,8 @@ public:
     TJvSimpleXMLElem(const TJvSimpleXMLElem&) = delete;
     TJvSimpleXMLElem& operator=(const TJvSimpleXMLElem&) = delete;
     virtual ~TJvSimpleXMLElem();
+    static void* operator new(std::size_t size) { return jvpool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { jvpool::Release(block, size); }
 
     virtual TJvSimpleXMLElemKind Kind() const = 0;
 
@@ -234,6 +245,7 @@ private:
     friend class TJvSimpleXMLElems;
     friend class TJvSimpleXMLProps;
     friend class TJvSimpleXMLReader;
+    friend class TJvSimpleXMLWriter;
     TJvNameTable& Names() const;
 
     const std::string* name_;
@@ -361,12 +373,10 @@ public:
     TJvSimpleXMLOptions Options() const { return options_; }
     void SetOptions(TJvSimpleXMLOptions options) { options_ = options; }
 
+    // The writer and the reader apply the rules of these two by the options directly, and
+    // call them only in a derived document, which may have its own.
     virtual std::string EncodeText(std::string_view text) const;
     virtual std::string DecodeText(std::string_view text) const;
-    // The forms the writer and reader call, appending to out to spare a string per value;
-    // the two above are built on them.
-    virtual void EncodeTextTo(std::string& out, std::string_view text) const;
-    virtual void DecodeTextTo(std::string& out, std::string_view text) const;
 
     TJvNameTable& Names() const { return *names_; }
 

@@ -111,7 +111,7 @@ TJvSimpleXMLElem& TJvSimpleXMLElems::Add(std::unique_ptr<TJvSimpleXMLElem> node)
 void TJvSimpleXMLElems::Clear() {
     // Destroying a node destroys its child list, which would recurse once per level; a
     // million nested elements would overflow the stack. Detach every subtree first.
-    std::vector<std::unique_ptr<TJvSimpleXMLElem>> pending = std::move(items_);
+    decltype(items_) pending = std::move(items_);
     items_.clear();
     while (!pending.empty()) {
         std::unique_ptr<TJvSimpleXMLElem> node = std::move(pending.back());

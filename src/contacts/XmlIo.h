@@ -5,6 +5,7 @@
 #include "JvSimpleXml.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,7 @@ private:
     TJvSimpleXMLOptions options_;
     std::vector<RawProp> props_; // reused for every tag
     TJvNameTable* names_;
+    bool derived_; // a derived document may decode in its own way
     // The few names of a file, looked up without hashing.
     const std::string* recentNames_[8] = {};
     unsigned nextRecent_ = 0;
@@ -71,23 +73,60 @@ private:
 // Writes nodes through a buffer that is handed to the sink in large pieces.
 class TJvSimpleXMLWriter {
 public:
-    TJvSimpleXMLWriter(std::string& out, TByteSink* sink, const TJvSimpleXML* document);
+    // document gives the options and the indentation; none writes with the defaults.
+    TJvSimpleXMLWriter(TByteSink& sink, const TJvSimpleXML* document);
     void WriteNode(const TJvSimpleXMLElem& node, std::string_view prefix);
+    // Hands over what is buffered; call it once at the end.
     void Flush();
 
 private:
+    void Reserve(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - cursor_) < n)
+            Drain(n);
+    }
+    void Drain(std::size_t n);
+    void Put(std::string_view text) {
+        const std::size_t n = text.size();
+        if (n <= 16 && static_cast<std::size_t>(end_ - cursor_) >= n) {
+            // Most pieces are a few bytes long: copy them without a call into the C library.
+            if (n >= 8) {
+                std::memcpy(cursor_, text.data(), 8);
+                std::memcpy(cursor_ + n - 8, text.data() + n - 8, 8);
+            } else {
+                for (std::size_t i = 0; i < n; ++i)
+                    cursor_[i] = text[i];
+            }
+            cursor_ += n;
+            return;
+        }
+        PutLong(text);
+    }
+    void PutLong(std::string_view text);
+    void Put(char c) {
+        Reserve(1);
+        *cursor_++ = c;
+    }
+    void Encode(std::string_view text);
     void WriteElementTree(const TJvSimpleXMLElem& top, std::string_view prefix);
     void WriteLeaf(const TJvSimpleXMLElem& node, std::string_view prefix);
     void WriteStartTag(const TJvSimpleXMLElem& elem);
     void WriteFullName(const TJvSimpleXMLElem& elem);
+    void PutName(const std::string& name);
     void WriteRawAttributes(const TJvSimpleXMLElem& node);
     void WriteRawValue(std::string_view value);
-    void Encode(std::string_view text);
-    void MaybeFlush();
 
-    std::string& out_;
-    TByteSink* sink_;
+    TByteSink& sink_;
     const TJvSimpleXML* document_;
     TJvSimpleXMLOptions options_;
-    std::string_view indent_;
+    std::string indent_;
+    bool derived_; // a derived document may encode in its own way
+    std::vector<char> buffer_;
+    char* cursor_;
+    char* end_;
+    struct NameEntry {
+        const std::string* name = nullptr;
+        std::string encoded;
+    };
+    NameEntry names_[8];
+    unsigned nextName_ = 0;
 };

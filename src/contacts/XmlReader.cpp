@@ -3,6 +3,7 @@
 #include "XmlText.h"
 
 #include <cstring>
+#include <typeinfo>
 
 using jvxml::IsBlank;
 
@@ -21,6 +22,16 @@ std::string Byte(std::string_view data, std::size_t pos) {
     m.append(expected).append("> but </").append(found).append("> found");
     Fail(std::move(m));
 }
+
+// The bytes that end an element's name in its start tag.
+constexpr struct NameEnds {
+    bool table[256]{};
+    constexpr NameEnds() {
+        for (char c : {' ', '\t', '\r', '\n', '/', '>'})
+            table[static_cast<unsigned char>(c)] = true;
+    }
+    constexpr bool operator[](unsigned char c) const { return table[c]; }
+} kEndsName;
 
 bool IsNameByte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -75,7 +86,8 @@ bool IsPrefixOf(std::string_view collected, std::string_view opening) {
 
 TJvSimpleXMLReader::TJvSimpleXMLReader(std::string_view data, const TJvSimpleXML* document, TJvNameTable& names)
     : data_(data), document_(document),
-      options_(document != nullptr ? document->Options() : TJvSimpleXMLOptions::Default()), names_(&names) {}
+      options_(document != nullptr ? document->Options() : TJvSimpleXMLOptions::Default()), names_(&names),
+      derived_(document != nullptr && typeid(*document) != typeid(TJvSimpleXML)) {}
 
 const std::string* TJvSimpleXMLReader::Intern(std::string_view name) {
     if (name.empty())
@@ -109,8 +121,8 @@ void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
 }
 
 void TJvSimpleXMLReader::Decode(std::string& out, std::string_view text) const {
-    if (document_ != nullptr)
-        document_->DecodeTextTo(out, text);
+    if (derived_)
+        out.append(document_->DecodeText(text));
     else
         jvxml::DecodeAppend(out, text, options_);
 }
@@ -298,12 +310,8 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
     if (!AtEnd() && IsBlank(data_[pos_]))
         Fail("Invalid XML Element: malformed tag found (no valid name)");
     std::size_t nameStart = pos_;
-    while (!AtEnd()) {
-        char c = data_[pos_];
-        if (IsBlank(c) || c == '/' || c == '>')
-            break;
+    while (!AtEnd() && !kEndsName[static_cast<unsigned char>(data_[pos_])])
         ++pos_;
-    }
     frame.elem = &elem;
     frame.fullName = data_.substr(nameStart, pos_ - nameStart);
     std::string_view nameSpace;
@@ -417,15 +425,17 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
                 FailEndTag(current.name, {});
             }
             std::string_view endName = data_.substr(pos_, gt - pos_);
-            std::string_view endPrefix;
-            std::string_view endLocal;
-            SplitName(endName, endPrefix, endLocal);
-            std::string_view startPrefix;
-            std::string_view startLocal;
-            SplitName(current.fullName, startPrefix, startLocal);
-            // Full names ("prefix:name" or the name alone) compared without regard to case.
-            if (!jvxml::SameText(startPrefix, endPrefix) || !jvxml::SameText(startLocal, endLocal))
-                FailEndTag(current.name, endName);
+            if (endName != current.fullName) {
+                // Full names ("prefix:name" or the name alone) compared without regard to case.
+                std::string_view endPrefix;
+                std::string_view endLocal;
+                SplitName(endName, endPrefix, endLocal);
+                std::string_view startPrefix;
+                std::string_view startLocal;
+                SplitName(current.fullName, startPrefix, startLocal);
+                if (!jvxml::SameText(startPrefix, endPrefix) || !jvxml::SameText(startLocal, endLocal))
+                    FailEndTag(current.name, endName);
+            }
             pos_ = gt + 1;
             AttachPending(elem, current);
             stack.pop_back();
@@ -433,13 +443,14 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
         }
 
         std::string_view rest = data_.substr(pos_);
-        if (rest.substr(0, 4) == kCommentOpening) {
+        const bool bang = rest.size() > 1 && rest[1] == '!';
+        if (bang && rest.substr(0, 4) == kCommentOpening) {
             auto node = std::make_unique<TJvSimpleXMLElemComment>(&elem);
             ReadComment(*node);
             pending_.push_back(std::move(node));
             continue;
         }
-        if (rest.substr(0, 8) == "<![CDATA") {
+        if (bang && rest.substr(0, 8) == "<![CDATA") {
             std::size_t after = 8;
             while (after < rest.size() && IsBlank(rest[after]))
                 ++after;

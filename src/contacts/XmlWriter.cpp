@@ -1,40 +1,131 @@
 #include "XmlIo.h"
 #include "XmlText.h"
 
+#include <array>
+#include <cstring>
+#include <typeinfo>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kFlushThreshold = 1 << 16;
+constexpr std::size_t kBufferSize = 1 << 16;
+// The longest form of one byte is six bytes ("&quot;", "&#xE9;"), so texts are encoded in
+// slices that surely fit a drained buffer.
+constexpr std::size_t kSlice = kBufferSize / 8;
 constexpr std::string_view kLineBreak = "\r\n";
+
+// 0: the byte as it is; 1: a named entity; 2: a character reference.
+struct EscapeTable {
+    std::array<std::uint8_t, 256> kind{};
+    constexpr explicit EscapeTable(bool references) {
+        for (char c : {'"', '&', '\'', '<', '>'})
+            kind[static_cast<unsigned char>(c)] = 1;
+        if (references) {
+            for (int b = 0x80; b <= 0xFF; ++b)
+                kind[static_cast<std::size_t>(b)] = 2;
+        }
+    }
+};
+constexpr EscapeTable kEntitiesOnly{false};
+constexpr EscapeTable kEntitiesAndReferences{true};
 
 } // namespace
 
-TJvSimpleXMLWriter::TJvSimpleXMLWriter(std::string& out, TByteSink* sink, const TJvSimpleXML* document)
-    : out_(out), sink_(sink), document_(document),
+TJvSimpleXMLWriter::TJvSimpleXMLWriter(TByteSink& sink, const TJvSimpleXML* document)
+    : sink_(sink), document_(document),
       options_(document != nullptr ? document->Options() : TJvSimpleXMLOptions::Default()),
-      indent_(document != nullptr ? std::string_view(document->IndentString()) : std::string_view("  ")) {
+      indent_(document != nullptr ? document->IndentString() : std::string("  ")),
+      derived_(document != nullptr && typeid(*document) != typeid(TJvSimpleXML)), buffer_(kBufferSize) {
     if (!options_.Contains(sxoAutoIndent))
-        indent_ = {};
+        indent_.clear();
+    cursor_ = buffer_.data();
+    end_ = cursor_ + buffer_.size();
 }
 
-void TJvSimpleXMLWriter::Flush() {
-    if (sink_ != nullptr && !out_.empty()) {
-        sink_->Write(out_.data(), out_.size());
-        out_.clear();
+void TJvSimpleXMLWriter::Drain(std::size_t n) {
+    Flush();
+    if (n > buffer_.size()) {
+        buffer_.resize(n);
+        cursor_ = buffer_.data();
+        end_ = cursor_ + buffer_.size();
     }
 }
 
-void TJvSimpleXMLWriter::MaybeFlush() {
-    if (sink_ != nullptr && out_.size() >= kFlushThreshold)
-        Flush();
+void TJvSimpleXMLWriter::Flush() {
+    const std::size_t used = static_cast<std::size_t>(cursor_ - buffer_.data());
+    cursor_ = buffer_.data();
+    if (used > 0)
+        sink_.Write(buffer_.data(), used);
+}
+
+void TJvSimpleXMLWriter::PutLong(std::string_view text) {
+    if (text.empty())
+        return;
+    while (text.size() > buffer_.size()) {
+        Reserve(buffer_.size());
+        const std::size_t n = static_cast<std::size_t>(end_ - cursor_);
+        std::memcpy(cursor_, text.data(), n);
+        cursor_ += n;
+        text.remove_prefix(n);
+    }
+    Reserve(text.size());
+    std::memcpy(cursor_, text.data(), text.size());
+    cursor_ += text.size();
 }
 
 void TJvSimpleXMLWriter::Encode(std::string_view text) {
-    if (document_ != nullptr)
-        document_->EncodeTextTo(out_, text);
-    else
-        jvxml::EncodeAppend(out_, text, options_);
+    if (derived_) {
+        Put(document_->EncodeText(text));
+        return;
+    }
+    const EscapeTable* table = options_.Contains(sxoAutoEncodeValue)    ? &kEntitiesAndReferences
+                               : options_.Contains(sxoAutoEncodeEntity) ? &kEntitiesOnly
+                                                                        : nullptr;
+    if (table == nullptr) {
+        Put(text);
+        return;
+    }
+    // Most texts need no escaping at all: find the first byte that does, copy what precedes it.
+    std::size_t plain = 0;
+    while (plain < text.size() && table->kind[static_cast<unsigned char>(text[plain])] == 0)
+        ++plain;
+    Put(text.substr(0, plain));
+    text.remove_prefix(plain);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    while (!text.empty()) {
+        const std::size_t slice = text.size() < kSlice ? text.size() : kSlice;
+        Reserve(slice * 6);
+        char* out = cursor_;
+        for (std::size_t i = 0; i < slice; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            switch (table->kind[byte]) {
+            case 0:
+                *out++ = static_cast<char>(byte);
+                break;
+            case 1: {
+                const char* entity = byte == '"'    ? "&quot;"
+                                     : byte == '&'  ? "&amp;"
+                                     : byte == '\'' ? "&apos;"
+                                     : byte == '<'  ? "&lt;"
+                                                    : "&gt;";
+                const std::size_t length = std::strlen(entity);
+                std::memcpy(out, entity, length);
+                out += length;
+                break;
+            }
+            default:
+                out[0] = '&';
+                out[1] = '#';
+                out[2] = 'x';
+                out[3] = kHex[byte >> 4];
+                out[4] = kHex[byte & 0x0F];
+                out[5] = ';';
+                out += 6;
+            }
+        }
+        cursor_ = out;
+        text.remove_prefix(slice);
+    }
 }
 
 void TJvSimpleXMLWriter::WriteNode(const TJvSimpleXMLElem& node, std::string_view prefix) {
@@ -42,30 +133,49 @@ void TJvSimpleXMLWriter::WriteNode(const TJvSimpleXMLElem& node, std::string_vie
         WriteElementTree(node, prefix);
     else
         WriteLeaf(node, prefix);
-    MaybeFlush();
+}
+
+void TJvSimpleXMLWriter::PutName(const std::string& name) {
+    // Names are shared strings, so their escaped form is looked up by address.
+    for (const NameEntry& entry : names_) {
+        if (entry.name == &name) {
+            Put(entry.encoded);
+            return;
+        }
+    }
+    NameEntry& entry = names_[nextName_++ % std::size(names_)];
+    entry.name = &name;
+    entry.encoded.clear();
+    if (derived_)
+        entry.encoded = document_->EncodeText(name);
+    else
+        jvxml::EncodeAppend(entry.encoded, name, options_);
+    Put(entry.encoded);
 }
 
 void TJvSimpleXMLWriter::WriteFullName(const TJvSimpleXMLElem& elem) {
     const std::string& nameSpace = elem.NameSpace();
     if (!nameSpace.empty()) {
-        Encode(nameSpace);
-        out_.push_back(':');
+        PutName(nameSpace);
+        Put(':');
     }
-    Encode(elem.Name());
+    PutName(elem.Name());
 }
 
 void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem) {
-    out_.push_back('<');
+    Put('<');
     WriteFullName(elem);
     if (const TJvSimpleXMLProps* props = elem.PropertiesOrNull()) {
         for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
-            const TJvSimpleXMLProp& prop = *p;
-            out_.push_back(' ');
-            if (!prop.NameSpace().empty())
-                out_.append(prop.NameSpace()).push_back(':');
-            out_.append(prop.Name()).append("=\"");
-            Encode(prop.Value());
-            out_.push_back('"');
+            Put(' ');
+            if (!p->NameSpace().empty()) {
+                Put(p->NameSpace());
+                Put(':');
+            }
+            Put(p->Name());
+            Put("=\"");
+            Encode(p->Value());
+            Put('"');
         }
     }
 }
@@ -73,7 +183,7 @@ void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem) {
 void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::string_view prefix) {
     struct Frame {
         const TJvSimpleXMLElem* elem;
-        int next;
+        std::size_t next;
         std::size_t prefixLength; // of the element's own prefix
     };
     std::string linePrefix(prefix);
@@ -81,25 +191,25 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
 
     auto open = [&](const TJvSimpleXMLElem& elem) {
         const bool named = !elem.Name().empty();
-        if (elem.ChildCount() > 0) {
+        if (elem.HasItems()) {
             if (named) {
-                out_.append(linePrefix);
+                Put(linePrefix);
                 WriteStartTag(elem);
-                out_.append(">\r\n");
+                Put(">\r\n");
             }
             stack.push_back({&elem, 0, linePrefix.size()});
             linePrefix.append(indent_);
         } else if (named) {
-            out_.append(linePrefix);
+            Put(linePrefix);
             WriteStartTag(elem);
             if (elem.Value().empty()) {
-                out_.append("/>\r\n");
+                Put("/>\r\n");
             } else {
-                out_.push_back('>');
+                Put('>');
                 Encode(elem.Value());
-                out_.append("</");
+                Put("</");
                 WriteFullName(elem);
-                out_.append(">\r\n");
+                Put(">\r\n");
             }
         }
         // Without a name and without children there is nothing to write at all.
@@ -108,22 +218,23 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
     open(top);
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        if (frame.next < frame.elem->ChildCount()) {
-            const TJvSimpleXMLElem& child = *frame.elem->ChildAt(frame.next++);
+        const auto& children = frame.elem->items_->items_;
+        if (frame.next < children.size()) {
+            const TJvSimpleXMLElem& child = *children[frame.next++];
             if (child.Kind() == TJvSimpleXMLElemKind::Classic)
                 open(child); // may grow the stack; `frame` is not used after this
             else
                 WriteLeaf(child, linePrefix);
-            MaybeFlush();
             continue;
         }
         const TJvSimpleXMLElem& elem = *frame.elem;
         linePrefix.resize(frame.prefixLength);
         stack.pop_back();
         if (!elem.Name().empty()) {
-            out_.append(linePrefix).append("</");
+            Put(linePrefix);
+            Put("</");
             WriteFullName(elem);
-            out_.append(">\r\n");
+            Put(">\r\n");
         }
     }
 }
@@ -131,22 +242,24 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
 void TJvSimpleXMLWriter::WriteRawValue(std::string_view value) {
     // Prolog values are written as they are. One holding a double quote could only have
     // come in apostrophes, and in double quotes it would make the file unreadable.
-    const char quote =
-        value.find('"') != std::string_view::npos && value.find('\'') == std::string_view::npos ? '\'' : '"';
-    out_.push_back(quote);
-    out_.append(value);
-    out_.push_back(quote);
+    const bool apostrophes = value.find('"') != std::string_view::npos && value.find('\'') == std::string_view::npos;
+    const char quote = apostrophes ? '\'' : '"';
+    Put(quote);
+    Put(value);
+    Put(quote);
 }
 
 void TJvSimpleXMLWriter::WriteRawAttributes(const TJvSimpleXMLElem& node) {
     if (const TJvSimpleXMLProps* props = node.PropertiesOrNull()) {
         for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
-            const TJvSimpleXMLProp& prop = *p;
-            out_.push_back(' ');
-            if (!prop.NameSpace().empty())
-                out_.append(prop.NameSpace()).push_back(':');
-            out_.append(prop.Name()).push_back('=');
-            WriteRawValue(prop.Value());
+            Put(' ');
+            if (!p->NameSpace().empty()) {
+                Put(p->NameSpace());
+                Put(':');
+            }
+            Put(p->Name());
+            Put('=');
+            WriteRawValue(p->Value());
         }
     }
 }
@@ -158,37 +271,47 @@ void TJvSimpleXMLWriter::WriteLeaf(const TJvSimpleXMLElem& node, std::string_vie
         break;
     case TJvSimpleXMLElemKind::Text:
         if (!node.Value().empty()) {
-            out_.append(prefix);
+            Put(prefix);
             Encode(node.Value());
-            out_.append(kLineBreak);
+            Put(kLineBreak);
         }
         break;
     case TJvSimpleXMLElemKind::Comment:
-        out_.append(prefix).append("<!--").append(node.Value()).append("-->").append(kLineBreak);
+        Put(prefix);
+        Put("<!--");
+        Put(node.Value());
+        Put("-->\r\n");
         break;
     case TJvSimpleXMLElemKind::CData:
-        out_.append(prefix).append("<![CDATA[").append(node.Value()).append("]]>").append(kLineBreak);
+        Put(prefix);
+        Put("<![CDATA[");
+        Put(node.Value());
+        Put("]]>\r\n");
         break;
     case TJvSimpleXMLElemKind::Header: {
         const auto& header = static_cast<const TJvSimpleXMLElemHeader&>(node);
-        out_.append(prefix).append("<?xml version=");
+        Put(prefix);
+        Put("<?xml version=");
         WriteRawValue(header.Version());
         if (!header.Encoding().empty()) {
-            out_.append(" encoding=");
+            Put(" encoding=");
             WriteRawValue(header.Encoding());
         }
         if (header.StandAlone())
-            out_.append(" standalone=\"yes\"");
-        out_.append("?>").append(kLineBreak);
+            Put(" standalone=\"yes\"");
+        Put("?>\r\n");
         break;
     }
     case TJvSimpleXMLElemKind::DocType:
-        out_.append("<!DOCTYPE ").append(node.Value()).append(">").append(kLineBreak);
+        Put("<!DOCTYPE ");
+        Put(node.Value());
+        Put(">\r\n");
         break;
     case TJvSimpleXMLElemKind::Sheet:
-        out_.append(prefix).append("<?xml-stylesheet");
+        Put(prefix);
+        Put("<?xml-stylesheet");
         WriteRawAttributes(node);
-        out_.append("?>").append(kLineBreak);
+        Put("?>\r\n");
         break;
     }
 }

@@ -1,0 +1,107 @@
+#include "NodePool.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVX_POOL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KVX_POOL_ASAN 1
+#endif
+#ifdef KVX_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+// Free blocks stay poisoned, so that a use after free is still caught.
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace jvpool {
+namespace {
+
+constexpr std::size_t kGranule = 8;
+constexpr std::size_t kLargest = 256;
+constexpr std::size_t kClasses = kLargest / kGranule + 1;
+constexpr std::size_t kSlabSize = 256 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Per thread, so no locking; trivially destructible, so no order-of-destruction trouble.
+struct ThreadPool {
+    FreeBlock* free[kClasses];
+    char* cursor;
+    char* end;
+    std::ptrdiff_t live;
+};
+thread_local ThreadPool tPool{};
+
+// Every slab stays reachable from here: blocks of a finished thread may still be in use.
+std::mutex gSlabLock;
+std::vector<void*>* gSlabs = nullptr;
+
+void NewSlab(ThreadPool& pool) {
+    void* slab = std::malloc(kSlabSize);
+    if (slab == nullptr)
+        throw std::bad_alloc();
+    {
+        std::lock_guard<std::mutex> lock(gSlabLock);
+        if (gSlabs == nullptr)
+            gSlabs = new std::vector<void*>;
+        gSlabs->push_back(slab);
+    }
+    POISON(slab, kSlabSize);
+    pool.cursor = static_cast<char*>(slab);
+    pool.end = pool.cursor + kSlabSize;
+}
+
+} // namespace
+
+void* Allocate(std::size_t size) {
+    if (size > kLargest)
+        return ::operator new(size);
+    const std::size_t cls = (size + kGranule - 1) / kGranule;
+    const std::size_t rounded = cls * kGranule;
+    ThreadPool& pool = tPool;
+    pool.live += static_cast<std::ptrdiff_t>(rounded);
+    if (FreeBlock* block = pool.free[cls]) {
+        UNPOISON(block, rounded);
+        pool.free[cls] = block->next;
+        return block;
+    }
+    if (static_cast<std::size_t>(pool.end - pool.cursor) < rounded)
+        NewSlab(pool);
+    void* block = pool.cursor;
+    pool.cursor += rounded;
+    UNPOISON(block, rounded);
+    return block;
+}
+
+void Release(void* block, std::size_t size) noexcept {
+    if (block == nullptr)
+        return;
+    if (size > kLargest) {
+        ::operator delete(block);
+        return;
+    }
+    const std::size_t cls = (size + kGranule - 1) / kGranule;
+    ThreadPool& pool = tPool;
+    pool.live -= static_cast<std::ptrdiff_t>(cls * kGranule);
+    auto* free = static_cast<FreeBlock*>(block);
+    free->next = pool.free[cls];
+    pool.free[cls] = free;
+    POISON(block, cls * kGranule);
+}
+
+std::ptrdiff_t LiveBytes() noexcept {
+    return tPool.live;
+}
+
+} // namespace jvpool
