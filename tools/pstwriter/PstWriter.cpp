@@ -302,8 +302,10 @@ std::vector<std::string> WriteDescription(const outlook::fake::OutlookDescriptio
     for (std::size_t i = 0; i < description.Stores.size(); ++i) {
         std::string path = outPath;
         if (i > 0) {
-            const std::string suffix = "-" + std::to_string(i + 1);
-            path = hasExtension ? outPath.substr(0, dot) + suffix + outPath.substr(dot) : outPath + suffix;
+            // Appended piecewise: g++ 12 at -O2 reports a false overlap for chained +.
+            const std::size_t stem = hasExtension ? dot : outPath.size();
+            path.assign(outPath, 0, stem);
+            path.append("-").append(std::to_string(i + 1)).append(outPath, stem, std::string::npos);
         }
         WritePstFile(StoreFromDescription(description.Stores[i]), path);
         paths.push_back(path);

@@ -92,10 +92,10 @@ int RawContact::SlotOfLid(std::uint32_t lid) {
     return Find(true, lid);
 }
 
-std::array<std::u16string, kContactPropertyCount> RawContact::ToContactProperties() const {
+std::array<std::u16string, kContactPropertyCount> RawContact::ToContactProperties() && {
     std::array<std::u16string, kContactPropertyCount> out;
     for (int i = 0; i < kContactPropertyCount; ++i)
-        out[static_cast<std::size_t>(i)] = Values[static_cast<std::size_t>(i)];
+        out[static_cast<std::size_t>(i)] = std::move(Values[static_cast<std::size_t>(i)]);
     auto& home = out[static_cast<std::size_t>(ContactProperty::HomeAddress)];
     if (home.empty())
         home = ComposeAddress(Values[HomeStreet], Values[HomeCity], Values[HomeState], Values[HomePostalCode],

@@ -72,7 +72,7 @@ struct RawContact {
 
     static int SlotOfTag(std::uint32_t tagId); // -1: not a contact text
     static int SlotOfLid(std::uint32_t lid);   // -1: not a contact text
-    std::array<std::u16string, kContactPropertyCount> ToContactProperties() const;
+    std::array<std::u16string, kContactPropertyCount> ToContactProperties() &&;
 };
 
 } // namespace outlook::pst

@@ -16,6 +16,13 @@ struct IsolatedOutcome {
     std::string Detail; // how it ended otherwise ("killed by signal 11", ...)
 };
 
+// True where the work runs in a process of its own, which ends when the work is done.
+#if defined(_WIN32)
+inline constexpr bool kWorkRunsInChildProcess = false;
+#else
+inline constexpr bool kWorkRunsInChildProcess = true;
+#endif
+
 // The work must not throw; whatever it needs to report goes into its result.
 IsolatedOutcome RunIsolated(const std::function<std::string()>& work, std::chrono::milliseconds timeout);
 

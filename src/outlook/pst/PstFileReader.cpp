@@ -63,7 +63,7 @@ using Entry = std::unique_ptr<libpff_record_entry_t, EntryDeleter>;
 
 class File {
 public:
-    explicit File(const std::string& path) {
+    File(const std::string& path, Teardown teardown) : teardown_(teardown) {
         libpff_error_t* error = nullptr;
         if (libpff_file_initialize(&file_, &error) != 1)
             Damaged("libpff could not start", error);
@@ -72,6 +72,9 @@ public:
         opened_ = true;
     }
     ~File() {
+        // A process about to end leaves libpff's many small allocations to the system.
+        if (teardown_ == Teardown::LeaveToProcessExit && opened_)
+            return;
         if (opened_)
             libpff_file_close(file_, nullptr);
         libpff_file_free(&file_, nullptr);
@@ -81,6 +84,7 @@ public:
     libpff_file_t* get() const { return file_; }
 
 private:
+    Teardown teardown_;
     libpff_file_t* file_ = nullptr;
     bool opened_ = false;
 };
@@ -107,15 +111,6 @@ std::vector<std::uint8_t> EntryData(libpff_record_entry_t* entry) {
     if (size != 0 && libpff_record_entry_get_data(entry, data.data(), size, &error) != 1)
         Damaged("a property cannot be read", error);
     return data;
-}
-
-std::u16string Utf16Le(const std::vector<std::uint8_t>& data) {
-    std::u16string s(data.size() / 2, u'\0');
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    while (!s.empty() && s.back() == u'\0')
-        s.pop_back();
-    return s;
 }
 
 // Finds a property of an item by its tag id, whatever its string type; the named
@@ -151,8 +146,20 @@ std::optional<std::uint32_t> LongValue(libpff_record_set_t* set, std::uint32_t i
 
 std::u16string TextOf(libpff_record_entry_t* entry, std::uint32_t codePage) {
     std::uint32_t type = ValueType(entry);
-    if (type == kPtUnicode)
-        return Utf16Le(EntryData(entry));
+    if (type == kPtUnicode) {
+        libpff_error_t* error = nullptr;
+        std::size_t size = 0;
+        if (libpff_record_entry_get_data_size(entry, &size, &error) != 1)
+            Damaged("a property cannot be read", error);
+        // Straight into the text: the file's UTF-16LE is the memory order of the targets.
+        std::u16string text((size + 1) / 2, u'\0');
+        if (size != 0 &&
+            libpff_record_entry_get_data(entry, reinterpret_cast<std::uint8_t*>(text.data()), size, &error) != 1)
+            Damaged("a property cannot be read", error);
+        while (!text.empty() && text.back() == u'\0')
+            text.pop_back();
+        return text;
+    }
     if (type == kPtString8) {
         std::vector<std::uint8_t> data = EntryData(entry);
         while (!data.empty() && data.back() == 0)
@@ -209,41 +216,58 @@ std::optional<std::uint32_t> AddressLid(libpff_record_entry_t* entry) {
     return lid;
 }
 
+// One pass over the item's properties: the message class, the code pages and every
+// contact text are picked up together, and the texts decoded once the code page is known.
 SnapshotItem ReadItem(libpff_item_t* message, std::uint32_t storeCodePage) {
     SnapshotItem item;
     RecordSet set = FirstRecordSet(message);
     if (!set)
         return item;
-    std::uint32_t codePage = CodePageOf(set.get(), storeCodePage);
-    item.IsContact = StartsWithNoCase(TaggedText(set.get(), kTagMessageClass, codePage), u"IPM.Contact");
-    if (!item.IsContact)
-        return item;
-
     libpff_error_t* error = nullptr;
     int count = 0;
     if (libpff_record_set_get_number_of_entries(set.get(), &count, &error) != 1)
-        Damaged("a contact's properties cannot be read", error);
-    RawContact raw;
+        Damaged("an item's properties cannot be read", error);
+
+    struct Found {
+        int Slot;
+        libpff_record_entry_t* Entry;
+    };
+    std::vector<Found> texts;
+    libpff_record_entry_t* messageClass = nullptr;
+    std::optional<std::uint32_t> messageCodePage, internetCodePage;
     for (int i = 0; i < count; ++i) {
-        libpff_record_entry_t* rawEntry = nullptr;
-        if (libpff_record_set_get_entry_by_index(set.get(), i, &rawEntry, &error) != 1)
-            Damaged("a contact's properties cannot be read", error);
-        Entry entry(rawEntry);
-        std::uint32_t type = ValueType(entry.get());
-        if (type != kPtUnicode && type != kPtString8)
-            continue;
-        if (auto lid = AddressLid(entry.get())) {
-            if (int slot = RawContact::SlotOfLid(*lid); slot >= 0)
-                raw.Values[static_cast<std::size_t>(slot)] = TextOf(entry.get(), codePage);
+        // Entries belong to the record set; freeing them only clears our pointer.
+        libpff_record_entry_t* entry = nullptr;
+        if (libpff_record_set_get_entry_by_index(set.get(), i, &entry, &error) != 1)
+            Damaged("an item's properties cannot be read", error);
+        const std::uint32_t type = ValueType(entry);
+        if (auto lid = AddressLid(entry)) {
+            if (int slot = RawContact::SlotOfLid(*lid); slot >= 0 && (type == kPtUnicode || type == kPtString8))
+                texts.push_back({slot, entry});
             continue;
         }
         std::uint32_t id = 0;
-        if (libpff_record_entry_get_entry_type(entry.get(), &id, nullptr) != 1 || id >= 0x8000)
+        if (libpff_record_entry_get_entry_type(entry, &id, nullptr) != 1 || id >= 0x8000)
             continue;
-        if (int slot = RawContact::SlotOfTag(id); slot >= 0)
-            raw.Values[static_cast<std::size_t>(slot)] = TextOf(entry.get(), codePage);
+        if (type == kPtLong && (id == kTagMessageCodepage || id == kTagInternetCodepage)) {
+            std::uint32_t value = 0;
+            if (libpff_record_entry_get_data_as_32bit_integer(entry, &value, nullptr) == 1)
+                (id == kTagMessageCodepage ? messageCodePage : internetCodePage) = value;
+        } else if (type == kPtUnicode || type == kPtString8) {
+            if (id == kTagMessageClass)
+                messageClass = entry;
+            else if (int slot = RawContact::SlotOfTag(id); slot >= 0)
+                texts.push_back({slot, entry});
+        }
     }
-    item.Properties = raw.ToContactProperties();
+    const std::uint32_t codePage = messageCodePage.value_or(internetCodePage.value_or(storeCodePage));
+    item.IsContact = messageClass != nullptr && StartsWithNoCase(TextOf(messageClass, codePage), u"IPM.Contact");
+    if (!item.IsContact)
+        return item;
+    RawContact raw;
+    for (const Found& f : texts)
+        raw.Values[static_cast<std::size_t>(f.Slot)] = TextOf(f.Entry, codePage);
+    item.Properties = std::move(raw).ToContactProperties();
     return item;
 }
 
@@ -348,8 +372,8 @@ Item TopOfPersonalFolders(libpff_file_t* file, std::optional<std::uint32_t> subt
 
 } // namespace
 
-StoreSnapshot ReadStore(const std::string& path) {
-    File file(path);
+StoreSnapshot ReadStore(const std::string& path, Teardown teardown) {
+    File file(path, teardown);
     libpff_error_t* error = nullptr;
     std::uint8_t contentType = 0;
     if (libpff_file_get_content_type(file.get(), &contentType, &error) != 1)
@@ -380,8 +404,8 @@ StoreSnapshot ReadStore(const std::string& path) {
     return snapshot;
 }
 
-std::vector<SnapshotItem> ReadFolderItems(const std::string& path, std::uint32_t folderNid) {
-    File file(path);
+std::vector<SnapshotItem> ReadFolderItems(const std::string& path, std::uint32_t folderNid, Teardown teardown) {
+    File file(path, teardown);
     libpff_error_t* error = nullptr;
     std::uint32_t codePage = kDefaultAnsiCodePage;
     libpff_item_t* raw = nullptr;

@@ -11,11 +11,17 @@
 
 namespace outlook::pst {
 
+enum class Teardown {
+    Release,            // free everything libpff holds
+    LeaveToProcessExit, // the reading process ends right after: skip the freeing
+};
+
 // The folder tree under the top of the personal folders, with the items of every
 // contact folder. Raises OutlookError when libpff cannot read the file.
-StoreSnapshot ReadStore(const std::string& path);
+StoreSnapshot ReadStore(const std::string& path, Teardown teardown = Teardown::Release);
 
 // The items of one folder, found by its node id.
-std::vector<SnapshotItem> ReadFolderItems(const std::string& path, std::uint32_t folderNid);
+std::vector<SnapshotItem> ReadFolderItems(const std::string& path, std::uint32_t folderNid,
+                                          Teardown teardown = Teardown::Release);
 
 } // namespace outlook::pst

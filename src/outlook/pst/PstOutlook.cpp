@@ -94,6 +94,10 @@ std::string ReadIsolated(const std::string& path, const std::function<std::strin
     throw OutlookError(prefix + "its reader gave no answer.", hresult::MAPI_E_CORRUPT_DATA_);
 }
 
+constexpr Teardown ChildTeardown() {
+    return kWorkRunsInChildProcess ? Teardown::LeaveToProcessExit : Teardown::Release;
+}
+
 std::u16string Hex(const std::vector<std::uint8_t>& bytes) {
     static const char16_t digits[] = u"0123456789ABCDEF";
     std::u16string out;
@@ -144,7 +148,7 @@ struct Store {
         const std::string path = Path;
         const std::uint32_t nid = folder.Nid;
         std::string bytes = ReadIsolated(
-            path, [path, nid] { return EncodeItems(ReadFolderItems(path, nid)); }, Timeout);
+            path, [path, nid] { return EncodeItems(ReadFolderItems(path, nid, ChildTeardown())); }, Timeout);
         folder.Items = DecodeItems(bytes);
         folder.ItemsRead = true;
     }
@@ -300,7 +304,7 @@ public:
         for (const std::string& path : paths_) {
             CheckFile(path);
             std::string bytes = ReadIsolated(
-                path, [path] { return EncodeSnapshot(ReadStore(path)); }, options_.ReadTimeout);
+                path, [path] { return EncodeSnapshot(ReadStore(path, ChildTeardown())); }, options_.ReadTimeout);
             stores.push_back(std::make_shared<Store>(path, DecodeSnapshot(bytes), options_.ReadTimeout));
         }
         session_ = std::make_shared<PstNameSpace>(std::move(stores));

@@ -14,12 +14,10 @@ public:
         }
         out_.push_back(static_cast<char>(v));
     }
+    // Both ends of the hand-over are this program, so texts travel in memory order.
     void Text(const std::u16string& s) {
         Number(s.size());
-        for (char16_t c : s) {
-            out_.push_back(static_cast<char>(c & 0xFF));
-            out_.push_back(static_cast<char>(c >> 8));
-        }
+        out_.append(reinterpret_cast<const char*>(s.data()), s.size() * sizeof(char16_t));
     }
     void Bytes(const std::vector<std::uint8_t>& b) {
         Number(b.size());
@@ -87,11 +85,9 @@ public:
     std::u16string Text() {
         std::size_t n = Count(2);
         std::u16string s(n, u'\0');
-        for (std::size_t i = 0; i < n; ++i) {
-            s[i] = static_cast<char16_t>(static_cast<std::uint8_t>(in_[pos_]) |
-                                         (static_cast<std::uint8_t>(in_[pos_ + 1]) << 8));
-            pos_ += 2;
-        }
+        if (n != 0)
+            std::memcpy(s.data(), in_.data() + pos_, n * sizeof(char16_t));
+        pos_ += n * sizeof(char16_t);
         return s;
     }
     std::vector<std::uint8_t> Bytes() {
