@@ -127,17 +127,15 @@ private:
     TJvSimpleXMLProp* next_ = nullptr; // the list is a chain: most nodes carry one attribute or none
 };
 
-// The attributes of one node, in insertion order; names need not be unique.
+// The attributes of one node, in insertion order; names need not be unique. Every node
+// is its own attribute list (a private base), so a node without attributes pays for one
+// pointer and nothing more.
 class TJvSimpleXMLProps {
 public:
-    explicit TJvSimpleXMLProps(TJvSimpleXMLElem* owner) : owner_(owner) {}
     TJvSimpleXMLProps(const TJvSimpleXMLProps&) = delete;
     TJvSimpleXMLProps& operator=(const TJvSimpleXMLProps&) = delete;
-    static void* operator new(std::size_t size) { return jvpool::Allocate(size); }
-    static void operator delete(void* block, std::size_t size) noexcept { jvpool::Release(block, size); }
-    ~TJvSimpleXMLProps() { Clear(); }
 
-    int Count() const { return count_; }
+    int Count() const;
     // Nothing for an index outside 0..Count()-1.
     TJvSimpleXMLProp* Item(int index) const;
     // Case-insensitive by the code page's rules, last match wins; with sxoAutoCreate a
@@ -150,11 +148,14 @@ public:
     const TJvSimpleXMLProp* First() const { return first_; }
     static const TJvSimpleXMLProp* Next(const TJvSimpleXMLProp& prop) { return prop.next_; }
 
+protected:
+    TJvSimpleXMLProps() = default;
+    ~TJvSimpleXMLProps() { Clear(); }
+
 private:
     friend class TJvSimpleXMLReader;
-    TJvSimpleXMLElem* owner_;
+    TJvSimpleXMLElem& Owner();
     TJvSimpleXMLProp* first_ = nullptr;
-    int count_ = 0;
 };
 
 // The children of one element, in insertion order; names need not be unique.
@@ -191,7 +192,7 @@ private:
 
 // A node of the tree. Elements, text runs, comments and CDATA sections live under an
 // element; the XML declaration, document type and stylesheet live in the prolog.
-class TJvSimpleXMLElem {
+class TJvSimpleXMLElem : private TJvSimpleXMLProps {
 public:
     explicit TJvSimpleXMLElem(TJvSimpleXMLElem* parent);
     TJvSimpleXMLElem(const TJvSimpleXMLElem&) = delete;
@@ -227,9 +228,9 @@ public:
     TJvSimpleXMLElems& Items();
     TJvSimpleXMLProps& Properties();
     bool HasItems() const { return items_ && items_->Count() > 0; }
-    bool HasProperties() const { return props_ && props_->Count() > 0; }
-    // The attribute list without creating it; may be null.
-    const TJvSimpleXMLProps* PropertiesOrNull() const { return props_.get(); }
+    bool HasProperties() const { return First() != nullptr; }
+    // The attribute list when there is an attribute; otherwise null.
+    const TJvSimpleXMLProps* PropertiesOrNull() const { return HasProperties() ? this : nullptr; }
 
     // Parses this node from data at pos by the rules of its kind and returns the position
     // after it; EJvSimpleXMLError for malformed bytes.
@@ -254,7 +255,6 @@ private:
     TJvSimpleXMLElem* parent_;
     TJvSimpleXML* owner_; // whose name table holds the names; null for a node made on its own
     std::unique_ptr<TJvSimpleXMLElems> items_;
-    std::unique_ptr<TJvSimpleXMLProps> props_;
 };
 
 // An element: name, prefix, attributes, children, text value.

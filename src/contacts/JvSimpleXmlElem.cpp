@@ -30,11 +30,22 @@ std::string TJvSimpleXMLProp::FullName() const {
 
 // ---- TJvSimpleXMLProps
 
+TJvSimpleXMLElem& TJvSimpleXMLProps::Owner() {
+    return static_cast<TJvSimpleXMLElem&>(*this);
+}
+
+int TJvSimpleXMLProps::Count() const {
+    int count = 0;
+    for (const TJvSimpleXMLProp* prop = first_; prop != nullptr; prop = prop->next_)
+        ++count;
+    return count;
+}
+
 TJvSimpleXMLProp* TJvSimpleXMLProps::Item(int index) const {
-    if (index < 0 || index >= count_)
+    if (index < 0)
         return nullptr;
     TJvSimpleXMLProp* prop = first_;
-    while (index-- > 0)
+    for (; prop != nullptr && index > 0; --index)
         prop = prop->next_;
     return prop;
 }
@@ -45,26 +56,24 @@ TJvSimpleXMLProp* TJvSimpleXMLProps::ItemNamed(std::string_view name) {
         if (jvxml::SameText(*prop->name_, name))
             found = prop;
     }
-    if (found == nullptr && AutoCreate(owner_))
+    if (found == nullptr && AutoCreate(&Owner()))
         found = &Add(name, {});
     return found;
 }
 
 TJvSimpleXMLProp& TJvSimpleXMLProps::Add(std::string_view name, std::string_view value, std::string_view nameSpace) {
-    TJvNameTable& names = owner_ != nullptr ? owner_->Names() : TJvNameTable::Global();
+    TJvNameTable& names = Owner().Names();
     auto* prop = new TJvSimpleXMLProp(names.Intern(name), names.Intern(nameSpace), value);
     TJvSimpleXMLProp** link = &first_;
     while (*link != nullptr)
         link = &(*link)->next_;
     *link = prop;
-    ++count_;
     return *prop;
 }
 
 void TJvSimpleXMLProps::Clear() {
     TJvSimpleXMLProp* prop = first_;
     first_ = nullptr;
-    count_ = 0;
     while (prop != nullptr) {
         TJvSimpleXMLProp* next = prop->next_;
         delete prop;
@@ -157,8 +166,7 @@ std::string TJvSimpleXMLElem::FullName() const {
 void TJvSimpleXMLElem::ClearElement() {
     if (items_)
         items_->Clear();
-    if (props_)
-        props_->Clear();
+    TJvSimpleXMLProps::Clear();
 }
 
 void TJvSimpleXMLElem::SetElementName(std::string_view name) {
@@ -194,9 +202,7 @@ TJvSimpleXMLElems& TJvSimpleXMLElem::Items() {
 }
 
 TJvSimpleXMLProps& TJvSimpleXMLElem::Properties() {
-    if (!props_)
-        props_ = std::make_unique<TJvSimpleXMLProps>(this);
-    return *props_;
+    return *this;
 }
 
 // ---- TJvSimpleXMLElemsProlog

@@ -116,7 +116,6 @@ void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
             prop->value_.assign(raw.value);
         *link = prop;
         link = &prop->next_;
-        ++list.count_;
     }
 }
 
