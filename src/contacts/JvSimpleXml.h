@@ -99,6 +99,10 @@ enum class TJvSimpleXMLElemKind : std::uint8_t { Classic, Text, Comment, CData, 
 // Names are held once per document and shared by every node and attribute that carries
 // them: a file of contacts repeats a handful of names hundreds of thousands of times.
 class TJvNameTable;
+struct TJvQName {
+    std::string name;
+    std::string nameSpace;
+};
 
 // One attribute: name, namespace prefix and unescaped value.
 class TJvSimpleXMLProp {
@@ -108,8 +112,8 @@ public:
     static void* operator new(std::size_t size) { return jvpool::Allocate(size); }
     static void operator delete(void* block, std::size_t size) noexcept { jvpool::Release(block, size); }
 
-    const std::string& Name() const { return *name_; }
-    const std::string& NameSpace() const { return *nameSpace_; }
+    const std::string& Name() const { return qname_->name; }
+    const std::string& NameSpace() const { return qname_->nameSpace; }
     const std::string& Value() const { return value_; }
     void SetValue(std::string value) { value_ = std::move(value); }
     // "prefix:name", or the name alone.
@@ -118,11 +122,9 @@ public:
 private:
     friend class TJvSimpleXMLProps;
     friend class TJvSimpleXMLReader;
-    TJvSimpleXMLProp(const std::string* name, const std::string* nameSpace, std::string_view value)
-        : name_(name), nameSpace_(nameSpace), value_(value) {}
+    TJvSimpleXMLProp(const TJvQName* qname, std::string_view value) : qname_(qname), value_(value) {}
 
-    const std::string* name_;
-    const std::string* nameSpace_;
+    const TJvQName* qname_;
     std::string value_;
     TJvSimpleXMLProp* next_ = nullptr; // the list is a chain: most nodes carry one attribute or none
 };
@@ -203,8 +205,8 @@ public:
 
     virtual TJvSimpleXMLElemKind Kind() const = 0;
 
-    const std::string& Name() const { return *name_; }
-    const std::string& NameSpace() const { return *nameSpace_; }
+    const std::string& Name() const { return qname_->name; }
+    const std::string& NameSpace() const { return qname_->nameSpace; }
     void SetNameSpace(std::string_view nameSpace);
     // "prefix:name", or the name alone.
     std::string FullName() const;
@@ -249,8 +251,7 @@ private:
     friend class TJvSimpleXMLWriter;
     TJvNameTable& Names() const;
 
-    const std::string* name_;
-    const std::string* nameSpace_;
+    const TJvQName* qname_;
     std::string value_;
     TJvSimpleXMLElem* parent_;
     TJvSimpleXML* owner_; // whose name table holds the names; null for a node made on its own

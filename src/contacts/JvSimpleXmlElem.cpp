@@ -25,7 +25,7 @@ bool AutoCreate(const TJvSimpleXMLElem* owner) {
 // ---- TJvSimpleXMLProp
 
 std::string TJvSimpleXMLProp::FullName() const {
-    return JoinFullName(*nameSpace_, *name_);
+    return JoinFullName(qname_->nameSpace, qname_->name);
 }
 
 // ---- TJvSimpleXMLProps
@@ -53,7 +53,7 @@ TJvSimpleXMLProp* TJvSimpleXMLProps::Item(int index) const {
 TJvSimpleXMLProp* TJvSimpleXMLProps::ItemNamed(std::string_view name) {
     TJvSimpleXMLProp* found = nullptr;
     for (TJvSimpleXMLProp* prop = first_; prop != nullptr; prop = prop->next_) {
-        if (jvxml::SameText(*prop->name_, name))
+        if (jvxml::SameText(prop->qname_->name, name))
             found = prop;
     }
     if (found == nullptr && AutoCreate(&Owner()))
@@ -63,7 +63,7 @@ TJvSimpleXMLProp* TJvSimpleXMLProps::ItemNamed(std::string_view name) {
 
 TJvSimpleXMLProp& TJvSimpleXMLProps::Add(std::string_view name, std::string_view value, std::string_view nameSpace) {
     TJvNameTable& names = Owner().Names();
-    auto* prop = new TJvSimpleXMLProp(names.Intern(name), names.Intern(nameSpace), value);
+    auto* prop = new TJvSimpleXMLProp(names.Intern(nameSpace, name), value);
     TJvSimpleXMLProp** link = &first_;
     while (*link != nullptr)
         link = &(*link)->next_;
@@ -90,7 +90,7 @@ TJvSimpleXMLElems::~TJvSimpleXMLElems() {
 TJvSimpleXMLElem* TJvSimpleXMLElems::ItemNamed(std::string_view name) {
     // Contacts have a handful of children, so a scan from the end (last match wins) is the fast way.
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-        if (jvxml::SameText(*(*it)->name_, name))
+        if (jvxml::SameText((*it)->qname_->name, name))
             return it->get();
     }
     if (AutoCreate(owner_))
@@ -100,7 +100,7 @@ TJvSimpleXMLElem* TJvSimpleXMLElems::ItemNamed(std::string_view name) {
 
 TJvSimpleXMLElemClassic& TJvSimpleXMLElems::Add(std::string_view name) {
     auto node = std::make_unique<TJvSimpleXMLElemClassic>(owner_);
-    node->name_ = node->Names().Intern(name);
+    node->qname_ = node->Names().Intern({}, name);
     TJvSimpleXMLElemClassic& result = *node;
     items_.push_back(std::move(node));
     return result;
@@ -136,11 +136,10 @@ void TJvSimpleXMLElems::Clear() {
 // ---- TJvSimpleXMLElem
 
 TJvSimpleXMLElem::TJvSimpleXMLElem(TJvSimpleXMLElem* parent)
-    : name_(TJvNameTable::Empty()), nameSpace_(TJvNameTable::Empty()), parent_(parent),
-      owner_(parent != nullptr ? parent->owner_ : nullptr) {}
+    : qname_(TJvNameTable::Empty()), parent_(parent), owner_(parent != nullptr ? parent->owner_ : nullptr) {}
 
 TJvSimpleXMLElem::TJvSimpleXMLElem(TJvSimpleXMLElem* parent, TJvSimpleXML* document)
-    : name_(TJvNameTable::Empty()), nameSpace_(TJvNameTable::Empty()), parent_(parent), owner_(document) {}
+    : qname_(TJvNameTable::Empty()), parent_(parent), owner_(document) {}
 
 TJvSimpleXMLElem::~TJvSimpleXMLElem() = default;
 
@@ -156,11 +155,11 @@ TJvSimpleXML* TJvSimpleXMLElem::Document() const {
 }
 
 void TJvSimpleXMLElem::SetNameSpace(std::string_view nameSpace) {
-    nameSpace_ = Names().Intern(nameSpace);
+    qname_ = Names().Intern(nameSpace, qname_->name);
 }
 
 std::string TJvSimpleXMLElem::FullName() const {
-    return JoinFullName(*nameSpace_, *name_);
+    return JoinFullName(qname_->nameSpace, qname_->name);
 }
 
 void TJvSimpleXMLElem::ClearElement() {
@@ -171,9 +170,9 @@ void TJvSimpleXMLElem::ClearElement() {
 
 void TJvSimpleXMLElem::SetElementName(std::string_view name) {
     // The lookup by name scans the parent's list, so a rename needs no re-keying of its own.
-    if (name.empty() || name == *name_)
+    if (name.empty() || name == qname_->name)
         return;
-    name_ = Names().Intern(name);
+    qname_ = Names().Intern(qname_->nameSpace, name);
 }
 
 TJvSimpleXMLElem* TJvSimpleXMLElem::FindChild(std::string_view name) const {

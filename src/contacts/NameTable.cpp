@@ -3,23 +3,23 @@
 #include <mutex>
 
 namespace {
-const std::string kEmpty;
+const TJvQName kEmpty;
 std::mutex gGlobalLock;
 } // namespace
 
-const std::string* TJvNameTable::Empty() {
+const TJvQName* TJvNameTable::Empty() {
     return &kEmpty;
 }
 
-const std::string* TJvNameTable::Intern(std::string_view name) {
-    if (name.empty())
+const TJvQName* TJvNameTable::Intern(std::string_view nameSpace, std::string_view name) {
+    if (name.empty() && nameSpace.empty())
         return &kEmpty;
     std::unique_lock<std::mutex> lock(gGlobalLock, std::defer_lock);
     if (this == &Global())
         lock.lock();
-    auto it = names_.find(name);
+    auto it = names_.find(View{nameSpace, name});
     if (it == names_.end())
-        it = names_.emplace(name).first;
+        it = names_.insert(TJvQName{std::string(name), std::string(nameSpace)}).first;
     return &*it;
 }
 

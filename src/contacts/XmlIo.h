@@ -53,7 +53,7 @@ private:
     void ReadPrologItems(TJvSimpleXML& document);
     void AttachPending(TJvSimpleXMLElem& elem, const Frame& frame);
     void SetProperties(TJvSimpleXMLElem& node, bool decode);
-    const std::string* Intern(std::string_view name);
+    const TJvQName* Intern(std::string_view nameSpace, std::string_view name);
 
     std::string_view data_;
     std::size_t pos_ = 0;
@@ -63,7 +63,7 @@ private:
     TJvNameTable* names_;
     bool derived_; // a derived document may decode in its own way
     // The few names of a file, looked up without hashing.
-    const std::string* recentNames_[8] = {};
+    const TJvQName* recentNames_[8] = {};
     unsigned nextRecent_ = 0;
     // Finished children of the open elements, innermost last. An element gets its children
     // in one go at its end tag, into a list of exactly the right size.
@@ -111,7 +111,7 @@ private:
     void WriteLeaf(const TJvSimpleXMLElem& node, std::string_view prefix);
     void WriteStartTag(const TJvSimpleXMLElem& elem);
     void WriteFullName(const TJvSimpleXMLElem& elem);
-    void PutName(const std::string& name);
+    void PutName(const TJvQName& name);
     void WriteRawAttributes(const TJvSimpleXMLElem& node);
     void WriteRawValue(std::string_view value);
 
@@ -124,8 +124,8 @@ private:
     char* cursor_;
     char* end_;
     struct NameEntry {
-        const std::string* name = nullptr;
-        std::string encoded;
+        const TJvQName* name = nullptr;
+        std::string encoded; // the escaped full name
     };
     NameEntry names_[8];
     unsigned nextName_ = 0;

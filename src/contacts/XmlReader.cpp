@@ -89,14 +89,14 @@ TJvSimpleXMLReader::TJvSimpleXMLReader(std::string_view data, const TJvSimpleXML
       options_(document != nullptr ? document->Options() : TJvSimpleXMLOptions::Default()), names_(&names),
       derived_(document != nullptr && typeid(*document) != typeid(TJvSimpleXML)) {}
 
-const std::string* TJvSimpleXMLReader::Intern(std::string_view name) {
-    if (name.empty())
+const TJvQName* TJvSimpleXMLReader::Intern(std::string_view nameSpace, std::string_view name) {
+    if (name.empty() && nameSpace.empty())
         return TJvNameTable::Empty();
-    for (const std::string* recent : recentNames_) {
-        if (recent != nullptr && *recent == name)
+    for (const TJvQName* recent : recentNames_) {
+        if (recent != nullptr && recent->name == name && recent->nameSpace == nameSpace)
             return recent;
     }
-    const std::string* interned = names_->Intern(name);
+    const TJvQName* interned = names_->Intern(nameSpace, name);
     recentNames_[nextRecent_++ % std::size(recentNames_)] = interned;
     return interned;
 }
@@ -109,7 +109,7 @@ void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
     while (*link != nullptr)
         link = &(*link)->next_;
     for (const RawProp& raw : props_) {
-        auto* prop = new TJvSimpleXMLProp(Intern(raw.name), Intern(raw.nameSpace), {});
+        auto* prop = new TJvSimpleXMLProp(Intern(raw.nameSpace, raw.name), {});
         if (decode)
             Decode(prop->value_, raw.value);
         else
@@ -320,9 +320,7 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
         FailEndTag(frame.name, {});
 
     // The element takes its name as SetElementName gives it: an empty one leaves the old name.
-    if (!frame.name.empty() && *elem.name_ != frame.name)
-        elem.name_ = Intern(frame.name);
-    elem.nameSpace_ = Intern(nameSpace);
+    elem.qname_ = Intern(nameSpace, frame.name.empty() ? std::string_view(elem.Name()) : frame.name);
     elem.value_.clear();
 
     props_.clear();

@@ -135,7 +135,7 @@ void TJvSimpleXMLWriter::WriteNode(const TJvSimpleXMLElem& node, std::string_vie
         WriteLeaf(node, prefix);
 }
 
-void TJvSimpleXMLWriter::PutName(const std::string& name) {
+void TJvSimpleXMLWriter::PutName(const TJvQName& name) {
     // Names are shared strings, so their escaped form is looked up by address.
     for (const NameEntry& entry : names_) {
         if (entry.name == &name) {
@@ -146,20 +146,16 @@ void TJvSimpleXMLWriter::PutName(const std::string& name) {
     NameEntry& entry = names_[nextName_++ % std::size(names_)];
     entry.name = &name;
     entry.encoded.clear();
+    std::string full = name.nameSpace.empty() ? name.name : name.nameSpace + ":" + name.name;
     if (derived_)
-        entry.encoded = document_->EncodeText(name);
+        entry.encoded = document_->EncodeText(full);
     else
-        jvxml::EncodeAppend(entry.encoded, name, options_);
+        jvxml::EncodeAppend(entry.encoded, full, options_);
     Put(entry.encoded);
 }
 
 void TJvSimpleXMLWriter::WriteFullName(const TJvSimpleXMLElem& elem) {
-    const std::string& nameSpace = elem.NameSpace();
-    if (!nameSpace.empty()) {
-        PutName(nameSpace);
-        Put(':');
-    }
-    PutName(elem.Name());
+    PutName(*elem.qname_);
 }
 
 void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem) {
