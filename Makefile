@@ -23,7 +23,8 @@ run: deps
 	$(CMAKE_CONFIGURE) -B $(BUILD)/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVX_BUILD_TESTS=OFF
 	cmake --build $(BUILD)/run -j$(JOBS)
 	@if [ -x $(BUILD)/run/src/app/kvx_importer ]; then \
-		$(BUILD)/run/src/app/kvx_importer $(BUILD)/run/assets/sample.pst; \
+		$(BUILD)/run/src/app/kvx_importer $(BUILD)/run/assets/sample.pst \
+			$$(ls $(BUILD)/run/assets/sample-*.pst 2> /dev/null); \
 	else \
 		echo "The wizard is not built yet: nothing to run."; exit 1; \
 	fi
