@@ -163,7 +163,7 @@ private:
 // The children of one element, in insertion order; names need not be unique.
 class TJvSimpleXMLElems {
 public:
-    explicit TJvSimpleXMLElems(TJvSimpleXMLElem* owner) : owner_(owner) {}
+    TJvSimpleXMLElems(TJvSimpleXMLElem* owner, TJvSimpleXML* document) : owner_(owner), document_(document) {}
     TJvSimpleXMLElems(const TJvSimpleXMLElems&) = delete;
     TJvSimpleXMLElems& operator=(const TJvSimpleXMLElems&) = delete;
     static void* operator new(std::size_t size) { return jvpool::Allocate(size); }
@@ -189,6 +189,7 @@ private:
     friend class TJvSimpleXMLReader;
     friend class TJvSimpleXMLWriter;
     TJvSimpleXMLElem* owner_;
+    TJvSimpleXML* document_; // the owner's; its children find their document through here
     std::vector<std::unique_ptr<TJvSimpleXMLElem>, jvpool::Allocator<std::unique_ptr<TJvSimpleXMLElem>>> items_;
 };
 
@@ -212,7 +213,7 @@ public:
     std::string FullName() const;
     const std::string& Value() const { return value_; }
     void SetValue(std::string value) { value_ = std::move(value); }
-    TJvSimpleXMLElem* Parent() const { return parent_; }
+    TJvSimpleXMLElem* Parent() const { return (up_ & 1) != 0 ? nullptr : reinterpret_cast<TJvSimpleXMLElem*>(up_); }
     // The document whose options escape this node's texts: the root element's and that of
     // every node under it; none for prolog items.
     TJvSimpleXML* Document() const;
@@ -250,11 +251,15 @@ private:
     friend class TJvSimpleXMLReader;
     friend class TJvSimpleXMLWriter;
     TJvNameTable& Names() const;
+    // The document whose name table holds this node's names; null for a node made on its own.
+    TJvSimpleXML* Owner() const;
+    static std::uintptr_t Tagged(TJvSimpleXML* document) { return reinterpret_cast<std::uintptr_t>(document) | 1; }
 
     const TJvQName* qname_;
     std::string value_;
-    TJvSimpleXMLElem* parent_;
-    TJvSimpleXML* owner_; // whose name table holds the names; null for a node made on its own
+    // The parent element; for the root element and the prolog items a document made, that
+    // document with the lowest bit set; 0 for a node made on its own.
+    std::uintptr_t up_;
     std::unique_ptr<TJvSimpleXMLElems> items_;
 };
 

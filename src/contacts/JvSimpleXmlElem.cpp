@@ -136,22 +136,41 @@ void TJvSimpleXMLElems::Clear() {
 // ---- TJvSimpleXMLElem
 
 TJvSimpleXMLElem::TJvSimpleXMLElem(TJvSimpleXMLElem* parent)
-    : qname_(TJvNameTable::Empty()), parent_(parent), owner_(parent != nullptr ? parent->owner_ : nullptr) {}
+    : qname_(TJvNameTable::Empty()), up_(reinterpret_cast<std::uintptr_t>(parent)) {}
 
 TJvSimpleXMLElem::TJvSimpleXMLElem(TJvSimpleXMLElem* parent, TJvSimpleXML* document)
-    : qname_(TJvNameTable::Empty()), parent_(parent), owner_(document) {}
+    : qname_(TJvNameTable::Empty()),
+      up_(parent != nullptr ? reinterpret_cast<std::uintptr_t>(parent) : Tagged(document)) {}
 
 TJvSimpleXMLElem::~TJvSimpleXMLElem() = default;
 
 TJvNameTable& TJvSimpleXMLElem::Names() const {
-    return owner_ != nullptr ? owner_->Names() : TJvNameTable::Global();
+    TJvSimpleXML* owner = Owner();
+    return owner != nullptr ? owner->Names() : TJvNameTable::Global();
+}
+
+TJvSimpleXML* TJvSimpleXMLElem::Owner() const {
+    // Up to the first ancestor whose child list knows the document; a loop, not recursion,
+    // as a chain of nodes not yet in a list can be long.
+    const TJvSimpleXMLElem* node = this;
+    for (;;) {
+        if ((node->up_ & 1) != 0)
+            return reinterpret_cast<TJvSimpleXML*>(node->up_ & ~static_cast<std::uintptr_t>(1));
+        const TJvSimpleXMLElem* parent = node->Parent();
+        if (parent == nullptr)
+            return nullptr;
+        if (parent->items_)
+            return parent->items_->document_;
+        node = parent;
+    }
 }
 
 TJvSimpleXML* TJvSimpleXMLElem::Document() const {
     // The prolog items are the nodes without parent that are not the root element.
-    if (owner_ == nullptr || (parent_ == nullptr && this != &owner_->Root()))
+    TJvSimpleXML* owner = Owner();
+    if (owner == nullptr || (Parent() == nullptr && this != &owner->Root()))
         return nullptr;
-    return owner_;
+    return owner;
 }
 
 void TJvSimpleXMLElem::SetNameSpace(std::string_view nameSpace) {
@@ -196,7 +215,7 @@ TJvSimpleXMLProp& TJvSimpleXMLElem::AddAttribute(std::string_view name, std::str
 
 TJvSimpleXMLElems& TJvSimpleXMLElem::Items() {
     if (!items_)
-        items_ = std::make_unique<TJvSimpleXMLElems>(this);
+        items_ = std::make_unique<TJvSimpleXMLElems>(this, Owner());
     return *items_;
 }
 

@@ -61,7 +61,8 @@ private:
     TJvSimpleXMLOptions options_;
     std::vector<RawProp> props_; // reused for every tag
     TJvNameTable* names_;
-    bool derived_; // a derived document may decode in its own way
+    TJvSimpleXML* owner_ = nullptr; // of the nodes read
+    bool derived_;                  // a derived document may decode in its own way
     // The few names of a file, looked up without hashing.
     const TJvQName* recentNames_[8] = {};
     unsigned nextRecent_ = 0;

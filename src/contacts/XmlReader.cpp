@@ -128,6 +128,7 @@ void TJvSimpleXMLReader::Decode(std::string& out, std::string_view text) const {
 
 std::size_t TJvSimpleXMLReader::ReadNode(TJvSimpleXMLElem& node, std::string_view data, std::size_t pos) {
     TJvSimpleXMLReader reader(data, node.Document(), node.Names());
+    reader.owner_ = node.Owner();
     reader.pos_ = pos;
     switch (node.Kind()) {
     case TJvSimpleXMLElemKind::Classic:
@@ -157,6 +158,7 @@ std::size_t TJvSimpleXMLReader::ReadNode(TJvSimpleXMLElem& node, std::string_vie
 
 void TJvSimpleXMLReader::ReadDocument(TJvSimpleXML& document, std::string_view data) {
     TJvSimpleXMLReader reader(data, &document, document.Names());
+    reader.owner_ = &document;
     reader.ReadPrologItems(document);
 }
 
@@ -187,28 +189,28 @@ void TJvSimpleXMLReader::ReadPrologItems(TJvSimpleXML& document) {
             collected.push_back(c);
             if (collected == kHeaderOpening) {
                 auto node = std::make_unique<TJvSimpleXMLElemHeader>();
-                node->owner_ = &document; // for its names only: prolog items are escaped by nobody
+                node->up_ = TJvSimpleXMLElem::Tagged(&document); // for its names: prolog items are escaped by nobody
                 ReadHeader(*node);
                 prolog.Add(std::move(node));
                 break;
             }
             if (collected == kSheetOpening) {
                 auto node = std::make_unique<TJvSimpleXMLElemSheet>();
-                node->owner_ = &document; // for its names only: prolog items are escaped by nobody
+                node->up_ = TJvSimpleXMLElem::Tagged(&document); // for its names: prolog items are escaped by nobody
                 ReadSheet(*node);
                 prolog.Add(std::move(node));
                 break;
             }
             if (collected == kCommentOpening) {
                 auto node = std::make_unique<TJvSimpleXMLElemComment>(nullptr);
-                node->owner_ = &document; // for its names only: prolog items are escaped by nobody
+                node->up_ = TJvSimpleXMLElem::Tagged(&document); // for its names: prolog items are escaped by nobody
                 ReadComment(*node);
                 prolog.Add(std::move(node));
                 break;
             }
             if (collected == kDocTypeOpening) {
                 auto node = std::make_unique<TJvSimpleXMLElemDocType>();
-                node->owner_ = &document; // for its names only: prolog items are escaped by nobody
+                node->up_ = TJvSimpleXMLElem::Tagged(&document); // for its names: prolog items are escaped by nobody
                 ReadDocType(*node);
                 prolog.Add(std::move(node));
                 break;
@@ -361,7 +363,9 @@ void TJvSimpleXMLReader::AttachPending(TJvSimpleXMLElem& elem, const Frame& fram
         pending_.pop_back();
         return;
     }
-    auto& items = elem.Items().items_;
+    if (!elem.items_) // its document is known here, no need to look it up through the ancestors
+        elem.items_ = std::make_unique<TJvSimpleXMLElems>(&elem, owner_);
+    auto& items = elem.items_->items_;
     items.reserve(items.size() + count);
     for (std::size_t i = frame.firstPending; i < pending_.size(); ++i)
         items.push_back(std::move(pending_[i]));
