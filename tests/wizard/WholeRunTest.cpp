@@ -177,6 +177,42 @@ TEST(WholeRun, MalformedExistingFileStaysOnTheProcessPage) {
     EXPECT_EQ(w.ui().lblhdrboldtext->text(), "Generate the contacts list.");
 }
 
+// The folder the browser starts from: the preset only while it exists, then the folder
+// chosen last, also when the overwrite was declined.
+TEST(WholeRun, SaveStepFolderPreset) {
+    WizardHarness w;
+    const QDir dir(w.Dir());
+    ASSERT_TRUE(dir.mkpath("psp/Data"));
+    ASSERT_TRUE(dir.mkpath("disk"));
+    const QString existing = dir.filePath("psp/Data/CONTACTS.XML");
+    WriteBytes(existing, "<contacts/>\r\n");
+    WriteBytes(dir.filePath("disk/CONTACTS.XML"), "old");
+    w.GoTo(pgTarget);
+    w.ui().rdAppend->click();
+    w.shell.OpenFileAnswers.push_back(existing);
+    w.ui().btnBrowse->click();
+    w.GoTo(pgSave);
+    ASSERT_EQ(w.form.ContactsFolder(), dir.filePath("psp/Data/").toStdString());
+
+    // The PSP is unplugged: nothing preselected, and the preset is gone even on cancel.
+    ASSERT_TRUE(QDir(dir.filePath("psp")).removeRecursively());
+    w.shell.FolderAnswers.push_back(std::nullopt);
+    w.Next();
+    EXPECT_EQ(w.form.CurrentPage(), pgSave);
+    EXPECT_EQ(w.form.ContactsFolder(), "");
+
+    w.shell.FolderAnswers.push_back(dir.filePath("disk"));
+    w.shell.YesNoAnswers.push_back(import::mrNo);
+    w.Next();
+    EXPECT_EQ(w.form.CurrentPage(), pgSave);
+    EXPECT_EQ(ReadBytes(dir.filePath("disk/CONTACTS.XML")), "old");
+
+    w.shell.FolderAnswers.push_back(std::nullopt);
+    w.Next();
+    EXPECT_EQ(w.shell.BrowserInitialFolders, (std::vector<QString>{QString(), QString(), dir.filePath("disk")}));
+    EXPECT_EQ(w.form.ContactsFolder(), dir.filePath("disk").toStdString());
+}
+
 // A target that cannot be written: the error box, and the save page as it was.
 TEST(WholeRun, FailingSaveStaysOnTheSavePage) {
     struct Case {
