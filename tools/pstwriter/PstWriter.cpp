@@ -270,6 +270,14 @@ Message MessageFromDescription(const outlook::fake::ItemDescription& item) {
         auto where = outlook::pst::LocationOf(property);
         m.Properties.push_back(Property::Text(where.Id, value, where.Named));
     }
+    if (item.MessageClass.rfind("IPM.DistList", 0) == 0) {
+        // A list without members still carries its (empty) member lists, which readers expect.
+        constexpr std::uint16_t kPtMvBinary = 0x1102;
+        const std::vector<std::uint8_t> none(4, 0); // a multi-value of no values
+        m.Properties.push_back({true, 0x8053, PtUnicode, Property::Text(0, item.Subject).Value}); // list name
+        m.Properties.push_back({true, 0x8054, kPtMvBinary, none});                                // one-off members
+        m.Properties.push_back({true, 0x8055, kPtMvBinary, none});                                // members
+    }
     return m;
 }
 

@@ -5,6 +5,7 @@
 
 #include <libpff.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -277,7 +278,8 @@ std::vector<SnapshotItem> ReadItems(libpff_item_t* folder, std::uint32_t storeCo
     if (libpff_folder_get_number_of_sub_messages(folder, &count, &error) != 1)
         Damaged("a folder's items cannot be listed", error);
     std::vector<SnapshotItem> items;
-    items.reserve(static_cast<std::size_t>(count));
+    // The count comes from the file: reserve no more than a sane amount up front.
+    items.reserve(static_cast<std::size_t>(std::clamp(count, 0, 65536)));
     for (int i = 0; i < count; ++i) {
         libpff_item_t* raw = nullptr;
         if (libpff_folder_get_sub_message(folder, i, &raw, &error) != 1)
@@ -316,13 +318,13 @@ public:
         int count = 0;
         if (libpff_folder_get_number_of_sub_folders(folder, &count, &error) != 1)
             Damaged("a folder's subfolders cannot be listed", error);
-        out.Folders.resize(static_cast<std::size_t>(count));
+        out.Folders.reserve(static_cast<std::size_t>(std::clamp(count, 0, 1024)));
         for (int i = 0; i < count; ++i) {
             libpff_item_t* raw = nullptr;
             if (libpff_folder_get_sub_folder(folder, i, &raw, &error) != 1)
                 Damaged("a subfolder cannot be read", error);
             Item sub(raw);
-            Folder(sub.get(), out.Folders[static_cast<std::size_t>(i)], depth + 1);
+            Folder(sub.get(), out.Folders.emplace_back(), depth + 1);
         }
     }
 
