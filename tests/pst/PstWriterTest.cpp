@@ -48,7 +48,10 @@ store "Tools"
 )desc"));
     ASSERT_EQ(std::system(("pffinfo '" + paths[0] + "' >/dev/null 2>&1").c_str()), 0);
     const std::string target = dir.File("export");
-    ASSERT_EQ(std::system(("pffexport -q -m all -t '" + target + "' '" + paths[0] + "' >/dev/null 2>&1").c_str()), 0);
+    const std::string log = dir.File("export.log");
+    ASSERT_EQ(std::system(("pffexport -m all -t '" + target + "' '" + paths[0] + "' >'" + log + "' 2>&1").c_str()), 0);
+    // pffexport goes on past what it cannot read; it only says so.
+    EXPECT_EQ(Slurp(log).find("unable"), std::string::npos) << Slurp(log);
 
     const std::filesystem::path top = target + ".export/Top of Personal Folders";
     EXPECT_TRUE(std::filesystem::is_directory(top / "Inbox"));
