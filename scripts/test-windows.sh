@@ -21,7 +21,7 @@ state="$build/wine"
 ready="$state/keepalive.ready"
 mkdir -p "$state"
 rm -f "$ready"
-"$root/windows/wine-run.sh" "$state" "$build/wine-keepalive.exe" "Z:$ready" </dev/null >/dev/null 2>&1 &
+"$root/windows/wine-run.sh" "$state" "$build/bin/wine-keepalive.exe" "Z:$ready" </dev/null >/dev/null 2>&1 &
 keepalive=$!
 trap 'kill "$keepalive" 2>/dev/null || true; wait "$keepalive" 2>/dev/null || true' EXIT
 for _ in $(seq 600); do
