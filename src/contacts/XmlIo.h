@@ -111,8 +111,12 @@ private:
     void WriteElementTree(const TJvSimpleXMLElem& top, std::string_view prefix);
     void WriteLeaf(const TJvSimpleXMLElem& node, std::string_view prefix);
     void WriteStartTag(const TJvSimpleXMLElem& elem);
-    void WriteFullName(const TJvSimpleXMLElem& elem);
-    void PutName(const TJvQName& name);
+    struct NameEntry {
+        const TJvQName* name = nullptr;
+        std::string open;  // "<" and the escaped full name
+        std::string close; // "</", the escaped full name, ">" and the line break
+    };
+    const NameEntry& Tags(const TJvQName& name);
     void WriteRawAttributes(const TJvSimpleXMLElem& node);
     void WriteRawValue(std::string_view value);
 
@@ -124,10 +128,5 @@ private:
     std::vector<char> buffer_;
     char* cursor_;
     char* end_;
-    struct NameEntry {
-        const TJvQName* name = nullptr;
-        std::string encoded; // the escaped full name
-    };
-    NameEntry names_[8];
-    unsigned nextName_ = 0;
+    NameEntry names_[16];
 };

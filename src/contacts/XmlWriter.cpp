@@ -135,32 +135,23 @@ void TJvSimpleXMLWriter::WriteNode(const TJvSimpleXMLElem& node, std::string_vie
         WriteLeaf(node, prefix);
 }
 
-void TJvSimpleXMLWriter::PutName(const TJvQName& name) {
-    // Names are shared strings, so their escaped form is looked up by address.
-    for (const NameEntry& entry : names_) {
-        if (entry.name == &name) {
-            Put(entry.encoded);
-            return;
-        }
-    }
-    NameEntry& entry = names_[nextName_++ % std::size(names_)];
+const TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::Tags(const TJvQName& name) {
+    // Names are shared, so their escaped tags are looked up by address.
+    NameEntry& entry = names_[(reinterpret_cast<std::uintptr_t>(&name) >> 4) % std::size(names_)];
+    if (entry.name == &name)
+        return entry;
     entry.name = &name;
-    entry.encoded.clear();
     std::string full = name.nameSpace.empty() ? name.name : name.nameSpace + ":" + name.name;
-    if (derived_)
-        entry.encoded = document_->EncodeText(full);
-    else
-        jvxml::EncodeAppend(entry.encoded, full, options_);
-    Put(entry.encoded);
-}
-
-void TJvSimpleXMLWriter::WriteFullName(const TJvSimpleXMLElem& elem) {
-    PutName(*elem.qname_);
+    std::string encoded = derived_ ? document_->EncodeText(full) : std::string();
+    if (!derived_)
+        jvxml::EncodeAppend(encoded, full, options_);
+    entry.open = "<" + encoded;
+    entry.close = "</" + encoded + ">\r\n";
+    return entry;
 }
 
 void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem) {
-    Put('<');
-    WriteFullName(elem);
+    Put(Tags(*elem.qname_).open);
     if (const TJvSimpleXMLProps* props = elem.PropertiesOrNull()) {
         for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
             Put(' ');
@@ -203,9 +194,7 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
             } else {
                 Put('>');
                 Encode(elem.Value());
-                Put("</");
-                WriteFullName(elem);
-                Put(">\r\n");
+                Put(Tags(*elem.qname_).close);
             }
         }
         // Without a name and without children there is nothing to write at all.
@@ -228,9 +217,7 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
         stack.pop_back();
         if (!elem.Name().empty()) {
             Put(linePrefix);
-            Put("</");
-            WriteFullName(elem);
-            Put(">\r\n");
+            Put(Tags(*elem.qname_).close);
         }
     }
 }
