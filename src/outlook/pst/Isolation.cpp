@@ -15,8 +15,10 @@ IsolatedOutcome RunIsolated(const std::function<std::string()>& work, std::chron
 
 #else
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <poll.h>
 #include <sys/types.h>
@@ -72,6 +74,11 @@ IsolatedOutcome RunIsolated(const std::function<std::string()>& work, std::chron
         } catch (...) {
             ::_exit(3);
         }
+        // Its length first, so that the parent allocates once and sees a cut-off answer.
+        std::string header(8, '\0');
+        for (int i = 0; i < 8; ++i)
+            header[static_cast<std::size_t>(i)] = static_cast<char>((result.size() >> (8 * i)) & 0xFF);
+        WriteAll(fds[1], header);
         WriteAll(fds[1], result);
         ::close(fds[1]);
         // _exit: the parent's atexit handlers and buffered streams are not ours to run.
@@ -81,6 +88,8 @@ IsolatedOutcome RunIsolated(const std::function<std::string()>& work, std::chron
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool timedOut = false;
+    std::string header;
+    std::uint64_t expected = 0;
     char buffer[65536];
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -101,7 +110,21 @@ IsolatedOutcome RunIsolated(const std::function<std::string()>& work, std::chron
             continue;
         if (n <= 0)
             break;
-        outcome.Output.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t i = 0; i < n; ++i) {
+            if (header.size() < 8) {
+                header.push_back(buffer[i]);
+                if (header.size() == 8) {
+                    for (int k = 0; k < 8; ++k)
+                        expected |=
+                            static_cast<std::uint64_t>(static_cast<unsigned char>(header[static_cast<std::size_t>(k)]))
+                            << (8 * k);
+                    outcome.Output.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected, 1u << 30)));
+                }
+                continue;
+            }
+            outcome.Output.append(buffer + i, static_cast<std::size_t>(n - i));
+            break;
+        }
     }
     ::close(fds[0]);
     if (timedOut)
@@ -117,6 +140,10 @@ IsolatedOutcome RunIsolated(const std::function<std::string()>& work, std::chron
         outcome.Status = IsolatedOutcome::Kind::Crashed;
         outcome.Output.clear();
         outcome.Detail = Describe(status);
+    } else if (header.size() < 8 || outcome.Output.size() != expected) {
+        outcome.Status = IsolatedOutcome::Kind::Crashed;
+        outcome.Output.clear();
+        outcome.Detail = "its answer was cut off";
     }
     return outcome;
 }

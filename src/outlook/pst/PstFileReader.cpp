@@ -268,7 +268,7 @@ SnapshotItem ReadItem(libpff_item_t* message, std::uint32_t storeCodePage) {
     RawContact raw;
     for (const Found& f : texts)
         raw.Values[static_cast<std::size_t>(f.Slot)] = TextOf(f.Entry, codePage);
-    item.Properties = std::move(raw).ToContactProperties();
+    item.SetAll(std::move(raw).ToContactProperties());
     return item;
 }
 

@@ -157,9 +157,7 @@ struct Store {
 class PstContact : public ContactItem {
 public:
     PstContact(std::shared_ptr<Store> store, const SnapshotItem* item) : store_(std::move(store)), item_(item) {}
-    std::u16string Get(ContactProperty property) override {
-        return item_->Properties[static_cast<std::size_t>(property)];
-    }
+    std::u16string Get(ContactProperty property) override { return std::u16string(item_->Get(property)); }
 
 private:
     std::shared_ptr<Store> store_;

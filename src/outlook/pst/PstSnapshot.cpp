@@ -39,17 +39,15 @@ public:
             Number(item.IsContact ? 1 : 0);
             if (!item.IsContact)
                 continue;
-            // Only the present properties travel: most contacts fill a few of them.
-            std::uint32_t present = 0;
-            for (int i = 0; i < kContactPropertyCount; ++i)
-                if (!item.Properties[static_cast<std::size_t>(i)].empty())
-                    present |= 1u << i;
-            Number(present);
-            for (int i = 0; i < kContactPropertyCount; ++i)
-                if (present & (1u << i))
-                    Text(item.Properties[static_cast<std::size_t>(i)]);
+            std::uint32_t begin = 0;
+            for (std::uint32_t end : item.Ends) {
+                Number(end - begin);
+                begin = end;
+            }
+            Text(item.Texts);
         }
     }
+    void Reserve(std::size_t bytes) { out_.reserve(bytes); }
     std::string Take() { return std::move(out_); }
 
 private:
@@ -116,10 +114,16 @@ public:
             item.IsContact = Number() != 0;
             if (!item.IsContact)
                 continue;
-            std::uint64_t present = Number();
-            for (int i = 0; i < kContactPropertyCount; ++i)
-                if (present & (1u << i))
-                    item.Properties[static_cast<std::size_t>(i)] = Text();
+            std::uint64_t end = 0;
+            for (std::uint32_t& e : item.Ends) {
+                end += Number();
+                if (end > in_.size())
+                    Corrupt();
+                e = static_cast<std::uint32_t>(end);
+            }
+            item.Texts = Text();
+            if (item.Texts.size() != end)
+                Corrupt();
         }
     }
     bool AtEnd() const { return pos_ == in_.size(); }
@@ -131,8 +135,26 @@ private:
 
 } // namespace
 
+// An upper bound of the encoded size, so that the buffer is allocated once: stores
+// of many contacts make megabytes of it.
+std::size_t SizeOf(const std::vector<SnapshotItem>& items) {
+    std::size_t size = 10;
+    for (const SnapshotItem& item : items)
+        size += 1 + 5 * kContactPropertyCount + 10 + item.Texts.size() * sizeof(char16_t);
+    return size;
+}
+
+std::size_t SizeOf(const SnapshotFolder& folder) {
+    std::size_t size =
+        40 + (folder.Name.size() + folder.ContainerClass.size()) * sizeof(char16_t) + SizeOf(folder.Items);
+    for (const SnapshotFolder& sub : folder.Folders)
+        size += SizeOf(sub);
+    return size;
+}
+
 std::string EncodeSnapshot(const StoreSnapshot& snapshot) {
     Writer w;
+    w.Reserve(SizeOf(snapshot.Root) + 20 + snapshot.DisplayName.size() * sizeof(char16_t) + snapshot.RecordKey.size());
     w.Text(snapshot.DisplayName);
     w.Bytes(snapshot.RecordKey);
     w.Folder(snapshot.Root);
@@ -152,6 +174,7 @@ StoreSnapshot DecodeSnapshot(std::string_view bytes) {
 
 std::string EncodeItems(const std::vector<SnapshotItem>& items) {
     Writer w;
+    w.Reserve(SizeOf(items));
     w.Items(items);
     return w.Take();
 }

@@ -14,10 +14,25 @@
 
 namespace outlook::pst {
 
+// One item; a contact keeps its texts back to back in one buffer, since stores hold
+// tens of thousands of them and most of their properties are short or absent.
 struct SnapshotItem {
     bool IsContact = false;
-    // Indexed by ContactProperty; empty when the item lacks the property.
-    std::array<std::u16string, kContactPropertyCount> Properties;
+    std::u16string Texts;
+    std::array<std::uint32_t, kContactPropertyCount> Ends{}; // property i ends at Ends[i]
+
+    std::u16string_view Get(ContactProperty property) const {
+        auto i = static_cast<std::size_t>(property);
+        std::uint32_t begin = i == 0 ? 0 : Ends[i - 1];
+        return std::u16string_view(Texts).substr(begin, Ends[i] - begin);
+    }
+    void SetAll(const std::array<std::u16string, kContactPropertyCount>& values) {
+        Texts.clear();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            Texts += values[i];
+            Ends[i] = static_cast<std::uint32_t>(Texts.size());
+        }
+    }
 };
 
 struct SnapshotFolder {
