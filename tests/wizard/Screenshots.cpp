@@ -15,11 +15,14 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace {
 
+#ifndef KVX_SAMPLE_DESCRIPTION
+// Used where the sample's description is not at hand.
 constexpr char kStore[] = R"store(
 store "Personal Folders"
   folder "Inbox" IPF.Note
@@ -41,6 +44,7 @@ store "Personal Folders"
 store "Archive"
   folder "Old contacts" IPF.Contact
 )store";
+#endif
 
 // Answers every question in the way that moves the wizard forward.
 class ForwardShell : public wizard::ShellDialogs {
@@ -83,7 +87,12 @@ int main(int argc, char* argv[]) {
         return 1;
     QTemporaryDir saveFolder;
     ForwardShell shell(saveFolder.path());
+    // The same Outlook as `make run` shows, where the sample's description is at hand.
+#ifdef KVX_SAMPLE_DESCRIPTION
+    outlook::fake::FakeOutlook outlook(outlook::fake::LoadOutlookDescription(KVX_SAMPLE_DESCRIPTION));
+#else
     outlook::fake::FakeOutlook outlook(outlook::fake::ParseOutlookDescription(kStore));
+#endif
     bool ok = true;
     {
         wizard::TForm1 form(shell, outlook, QStringLiteral(KVX_HOMEPAGE));
@@ -104,7 +113,15 @@ int main(int argc, char* argv[]) {
         ui.btnNext->click();
         settle();
         ok &= Save(form, out, "page4-process.png");
+        // The overwrite question is a real modal window: answer Yes whenever it shows.
+        QTimer answerYes;
+        QObject::connect(&answerYes, &QTimer::timeout, [&form] {
+            if (QApplication::activeModalWidget() == &form.frmContactExistsDlg())
+                form.frmContactExistsDlg().Controls().Button1->click();
+        });
+        answerYes.start(1);
         ui.btnProcess->click();
+        answerYes.stop();
         settle();
         ok &= Save(form, out, "page4-process-done.png");
         ui.cbViewXML->setChecked(true);
