@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -115,6 +116,10 @@ struct Injection {
     std::int32_t result;
     long nth; // 0: every call
 };
+
+void PrintTo(const Injection& injection, std::ostream* out) {
+    *out << injection.call << " fails";
+}
 
 class ComOutlookFailureTest : public ComOutlookTest, public ::testing::WithParamInterface<Injection> {};
 
