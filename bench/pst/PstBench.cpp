@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,35 +28,47 @@ std::u16string Num(int i) {
 
 // A store shaped like a real one: most contacts in one folder, some in a subfolder,
 // a mail folder beside them; each contact with a typical set of texts.
+void WriteStore(const std::string& p) {
+    using pstwriter::Property;
+    pstwriter::Store store;
+    store.DisplayName = u"Bench";
+    pstwriter::Folder main{u"Contacts", u"IPF.Contact", {}, {}};
+    pstwriter::Folder sub{u"Friends", u"IPF.Contact", {}, {}};
+    for (int i = 0; i < kContacts; ++i) {
+        pstwriter::Message m;
+        std::u16string n = Num(i);
+        m.Properties = {
+            Property::Text(0x001A, u"IPM.Contact"),
+            Property::Text(0x3001, u"Person Number " + n),
+            Property::Text(0x8005, u"Number " + n + u", Person", true),
+            Property::Text(0x8083, u"person" + n + u"@example.com", true),
+            Property::Text(0x8080, u"Person Number " + n + u" (person" + n + u"@example.com)", true),
+            Property::Text(0x801A, u"Street " + n + u"\r\nSpringfield, IL  62701\r\nUSA", true),
+            Property::Text(0x3A09, u"+1 555 " + n),
+            Property::Text(0x3A1C, u"+1 556 " + n),
+        };
+        if (i % 3 == 0)
+            m.Properties.push_back(Property::Text(0x8093, u"other" + n + u"@example.org", true));
+        (i < kContacts * 9 / 10 ? main : sub).Messages.push_back(std::move(m));
+    }
+    main.Folders.push_back(std::move(sub));
+    store.Top.Folders.push_back(std::move(main));
+    store.Top.Folders.push_back(pstwriter::Folder{u"Inbox", u"IPF.Note", {}, {}});
+    pstwriter::WritePstFile(store, p);
+}
+
+// Written by a child process, so that the fixture's hundreds of megabytes of freed
+// memory do not stay in this process and weigh on the forks being measured.
 const std::string& StorePath() {
     static const std::string path = [] {
-        using pstwriter::Property;
         std::string p = (std::filesystem::temp_directory_path() / "kvx-pst-bench-10000.pst").string();
-        pstwriter::Store store;
-        store.DisplayName = u"Bench";
-        pstwriter::Folder main{u"Contacts", u"IPF.Contact", {}, {}};
-        pstwriter::Folder sub{u"Friends", u"IPF.Contact", {}, {}};
-        for (int i = 0; i < kContacts; ++i) {
-            pstwriter::Message m;
-            std::u16string n = Num(i);
-            m.Properties = {
-                Property::Text(0x001A, u"IPM.Contact"),
-                Property::Text(0x3001, u"Person Number " + n),
-                Property::Text(0x8005, u"Number " + n + u", Person", true),
-                Property::Text(0x8083, u"person" + n + u"@example.com", true),
-                Property::Text(0x8080, u"Person Number " + n + u" (person" + n + u"@example.com)", true),
-                Property::Text(0x801A, u"Street " + n + u"\r\nSpringfield, IL  62701\r\nUSA", true),
-                Property::Text(0x3A09, u"+1 555 " + n),
-                Property::Text(0x3A1C, u"+1 556 " + n),
-            };
-            if (i % 3 == 0)
-                m.Properties.push_back(Property::Text(0x8093, u"other" + n + u"@example.org", true));
-            (i < kContacts * 9 / 10 ? main : sub).Messages.push_back(std::move(m));
+        pid_t pid = fork();
+        if (pid == 0) {
+            WriteStore(p);
+            _exit(0);
         }
-        main.Folders.push_back(std::move(sub));
-        store.Top.Folders.push_back(std::move(main));
-        store.Top.Folders.push_back(pstwriter::Folder{u"Inbox", u"IPF.Note", {}, {}});
-        pstwriter::WritePstFile(store, p);
+        int status = 0;
+        waitpid(pid, &status, 0);
         return p;
     }();
     return path;

@@ -20,6 +20,7 @@ IsolatedOutcome RunIsolated(const std::function<std::string()>& work, std::chron
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -58,6 +59,12 @@ IsolatedOutcome RunIsolated(const std::function<std::string()>& work, std::chron
         outcome.Detail = std::string("no pipe: ") + std::strerror(errno);
         return outcome;
     }
+#if defined(__GLIBC__)
+    // Freed memory that the parent still holds would be shared with the child and
+    // copied page by page as the child's allocations reuse it; handing it back to the
+    // system first lets the child start from clean pages.
+    ::malloc_trim(0);
+#endif
     pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
