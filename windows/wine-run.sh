@@ -30,7 +30,11 @@ if [[ ! -f "$WINEPREFIX/.kvx-ready" ]]; then
     exec 9>"$state/prefix.lock"
     flock 9
     if [[ ! -f "$WINEPREFIX/.kvx-ready" ]]; then
-        "$wine" wineboot -i >"$state/wineboot.log" 2>&1
+        if ! "$wine" wineboot -i >"$state/wineboot.log" 2>&1; then
+            echo "wine-run.sh: making the Wine prefix failed:" >&2
+            cat "$state/wineboot.log" >&2
+            exit 1
+        fi
         "${wine%/*}/wineserver" -w
         touch "$WINEPREFIX/.kvx-ready"
     fi

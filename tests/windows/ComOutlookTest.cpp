@@ -60,6 +60,20 @@ TEST_F(ComOutlookTest, ReadsEveryStoreFolderAndContactPropertyAndReleasesEveryth
     EXPECT_EQ(FakeOutlookLiveObjects(), fake.Baseline());
 }
 
+TEST_F(ComOutlookTest, ItemCountForProgressIsMinusOneWhenOutlookCannotTell) {
+    kvxtest::RegisteredFakeOutlook fake(kStores);
+    auto application = MakeComOutlookApplication();
+    application->Connect();
+    std::unique_ptr<outlook::OutlookFolders> stores = application->Session()->Folders();
+    std::unique_ptr<outlook::OutlookFolders> folders = stores->GetFirst()->Folders();
+    folders->GetFirst();
+    std::unique_ptr<outlook::MAPIFolder> contacts = folders->GetNext();
+    EXPECT_EQ(contacts->Items()->Count(), 3); // two contacts and a list; the associated item is hidden
+    FakeOutlookFail("Items.Count", E_FAIL, 0);
+    EXPECT_EQ(contacts->Items()->Count(), -1);
+    application->Disconnect();
+}
+
 TEST_F(ComOutlookTest, DisconnectWithoutConnectionDoesNothingAndSessionNeedsOne) {
     kvxtest::RegisteredFakeOutlook fake(kStores);
     auto application = MakeComOutlookApplication();

@@ -26,8 +26,8 @@ struct Interfaces {
     DispatchMembers folders{"Folders", {"GetFirst", "GetNext", "Count"}};
     enum { DefaultItemType, EntryID, StoreID, Name, Folders, Items };
     DispatchMembers folder{"MAPIFolder", {"DefaultItemType", "EntryID", "StoreID", "Name", "Folders", "Items"}};
-    enum { ItemsGetFirst, ItemsGetNext };
-    DispatchMembers items{"Items", {"GetFirst", "GetNext"}};
+    enum { ItemsGetFirst, ItemsGetNext, ItemsCount };
+    DispatchMembers items{"Items", {"GetFirst", "GetNext", "Count"}};
     DispatchMembers contact{"_ContactItem", ContactPropertyNames()};
 
     static std::vector<std::string> ContactPropertyNames() {
@@ -81,6 +81,14 @@ public:
         : interfaces_(std::move(interfaces)), items_(std::move(items)) {}
     std::unique_ptr<OutlookItem> GetFirst() override { return Next(Interfaces::ItemsGetFirst); }
     std::unique_ptr<OutlookItem> GetNext() override { return Next(Interfaces::ItemsGetNext); }
+    // Only progress reports ask, and a report without a total is no reason to stop.
+    std::int32_t Count() override {
+        try {
+            return InvokeInteger(*items_, interfaces_->items, Interfaces::ItemsCount, DISPATCH_PROPERTYGET);
+        } catch (const OutlookError&) {
+            return -1;
+        }
+    }
 
 private:
     std::unique_ptr<OutlookItem> Next(std::size_t member) {
