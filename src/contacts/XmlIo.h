@@ -64,8 +64,7 @@ private:
     TJvSimpleXML* owner_ = nullptr; // of the nodes read
     bool derived_;                  // a derived document may decode in its own way
     // The few names of a file, looked up without hashing.
-    const TJvQName* recentNames_[8] = {};
-    unsigned nextRecent_ = 0;
+    const TJvQName* recentNames_[32] = {};
     // Finished children of the open elements, innermost last. An element gets its children
     // in one go at its end tag, into a list of exactly the right size.
     std::vector<std::unique_ptr<TJvSimpleXMLElem>> pending_;

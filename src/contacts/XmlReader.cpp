@@ -92,12 +92,18 @@ TJvSimpleXMLReader::TJvSimpleXMLReader(std::string_view data, const TJvSimpleXML
 const TJvQName* TJvSimpleXMLReader::Intern(std::string_view nameSpace, std::string_view name) {
     if (name.empty() && nameSpace.empty())
         return TJvNameTable::Empty();
-    for (const TJvQName* recent : recentNames_) {
-        if (recent != nullptr && recent->name == name && recent->nameSpace == nameSpace)
-            return recent;
-    }
+    // A file uses a handful of names over and over: remember each in a slot chosen by its
+    // length and its first and last bytes, and compare just that one.
+    const std::size_t slot =
+        (name.size() * 31 +
+         (name.empty() ? 0 : static_cast<unsigned char>(name.front()) + static_cast<unsigned char>(name.back()) * 7) +
+         nameSpace.size()) %
+        std::size(recentNames_);
+    const TJvQName* recent = recentNames_[slot];
+    if (recent != nullptr && recent->name == name && recent->nameSpace == nameSpace)
+        return recent;
     const TJvQName* interned = names_->Intern(nameSpace, name);
-    recentNames_[nextRecent_++ % std::size(recentNames_)] = interned;
+    recentNames_[slot] = interned;
     return interned;
 }
 
