@@ -94,14 +94,19 @@ TForm1::~TForm1() {
 }
 
 template <typename Handler> void TForm1::Guarded(Handler&& handler) {
+    QString message;
     try {
         handler();
+        return;
     } catch (const std::exception& error) {
-        shell_.MessageBox(this, FromMessage(error.what()), QString::fromLatin1(kApplicationTitle), MsgIcon::Error,
-                          MsgButtons::Ok);
+        message = FromMessage(error.what());
     } catch (...) {
-        shell_.MessageBox(this, QStringLiteral("An unknown error occurred."), QString::fromLatin1(kApplicationTitle),
-                          MsgIcon::Error, MsgButtons::Ok);
+        message = QStringLiteral("An unknown error occurred.");
+    }
+    try {
+        shell_.MessageBox(this, message, QString::fromLatin1(kApplicationTitle), MsgIcon::Error, MsgButtons::Ok);
+    } catch (...) {
+        // Not even the box could be shown; the event loop must still not see the error.
     }
 }
 
