@@ -171,6 +171,16 @@ TEST(PstDifferential, CopiesOfOneFileAreDistinctStores) {
     auto found = app->Session()->GetFolderFromID(fb->EntryID(), fb->StoreID());
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->StoreID(), b->StoreID());
+
+    // The ids are stable: another connection to the same files hands out the same ones.
+    auto again = pst::MakePstApplication({first[0], second[0]});
+    again->Connect();
+    auto roots2 = again->Session()->Folders();
+    roots2->GetFirst();
+    auto b2 = roots2->GetNext();
+    EXPECT_EQ(b2->StoreID(), b->StoreID());
+    EXPECT_EQ(b2->Folders()->GetFirst()->EntryID(), fb->EntryID());
+    EXPECT_NE(again->Session()->GetFolderFromID(fb->EntryID(), fb->StoreID()), nullptr);
 }
 
 } // namespace
