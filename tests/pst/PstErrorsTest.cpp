@@ -47,6 +47,9 @@ TEST(PstErrors, FilesThatAreNotOutlookDataFiles) {
     std::vector<std::uint8_t> head{'!', 'B', 'D', 'N', 0, 0, 0, 0, 'S', 'M'};
     psttest::WriteBytes(dir.File("head-only.pst"), head);
     std::filesystem::create_directories(dir.File("folder.pst"));
+    std::vector<std::uint8_t> addressBook(600, 0);
+    std::copy_n("!BDN\0\0\0\0AB", 10, addressBook.begin());
+    psttest::WriteBytes(dir.File("book.pab"), addressBook);
 
     struct Case {
         std::string path;
@@ -60,6 +63,8 @@ TEST(PstErrors, FilesThatAreNotOutlookDataFiles) {
          "\"" + dir.File("empty.pst") + "\" is not an Outlook data file."},
         {dir.File("text.pst"), hresult::MAPI_E_CORRUPT_DATA_,
          "\"" + dir.File("text.pst") + "\" is not an Outlook data file."},
+        {dir.File("book.pab"), hresult::MAPI_E_CORRUPT_DATA_,
+         "\"" + dir.File("book.pab") + "\" is not an Outlook data file."},
         {dir.File("folder.pst"), hresult::E_INVALIDARG_,
          "\"" + dir.File("folder.pst") + "\" is a folder, not an Outlook data file."},
     };

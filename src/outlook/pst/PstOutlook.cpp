@@ -15,7 +15,9 @@ namespace {
 // What the reading process hands back: "S" and the payload, or "E", a result code
 // (4 bytes, little-endian) and the reason.
 std::string Success(std::string payload) {
-    return "S" + payload;
+    // In place: the payload is megabytes for large stores and has room to spare.
+    payload.insert(payload.begin(), 'S');
+    return payload;
 }
 
 std::string Failure(const OutlookError& e) {
@@ -31,7 +33,8 @@ std::string Quoted(const std::string& path) {
 }
 
 // Checks what can be checked without parsing: existence, access, and the magic bytes
-// that every Outlook data file starts with.
+// of a personal store (PST) or an offline store (OST). Personal address books share
+// the first magic but hold no folders.
 void CheckFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -50,8 +53,7 @@ void CheckFile(const std::string& path) {
     char head[10] = {};
     in.read(head, sizeof head);
     if (in.gcount() != sizeof head || std::memcmp(head, "!BDN", 4) != 0 ||
-        (std::memcmp(head + 8, "SM", 2) != 0 && std::memcmp(head + 8, "SO", 2) != 0 &&
-         std::memcmp(head + 8, "AB", 2) != 0))
+        (std::memcmp(head + 8, "SM", 2) != 0 && std::memcmp(head + 8, "SO", 2) != 0))
         throw OutlookError(Quoted(path) + " is not an Outlook data file.", hresult::MAPI_E_CORRUPT_DATA_);
 }
 
