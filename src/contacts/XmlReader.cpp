@@ -33,6 +33,19 @@ constexpr struct NameEnds {
     constexpr bool operator[](unsigned char c) const { return table[c]; }
 } kEndsName;
 
+// Names are short: comparing them byte by byte beats a call into the C library.
+bool SameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    if (a.size() > 32)
+        return a == b;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 bool IsNameByte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
@@ -100,7 +113,7 @@ const TJvQName* TJvSimpleXMLReader::Intern(std::string_view nameSpace, std::stri
          nameSpace.size()) %
         std::size(recentNames_);
     const TJvQName* recent = recentNames_[slot];
-    if (recent != nullptr && recent->name == name && recent->nameSpace == nameSpace)
+    if (recent != nullptr && SameBytes(recent->name, name) && SameBytes(recent->nameSpace, nameSpace))
         return recent;
     const TJvQName* interned = names_->Intern(nameSpace, name);
     recentNames_[slot] = interned;
@@ -432,7 +445,7 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
                 FailEndTag(current.name, {});
             }
             std::string_view endName = data_.substr(pos_, gt - pos_);
-            if (endName != current.fullName) {
+            if (!SameBytes(endName, current.fullName)) {
                 // Full names ("prefix:name" or the name alone) compared without regard to case.
                 std::string_view endPrefix;
                 std::string_view endLocal;
