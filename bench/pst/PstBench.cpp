@@ -120,7 +120,7 @@ BENCHMARK(BM_DataFileBackend)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ReadStoreInProcess(benchmark::State& state) {
     const std::string& path = StorePath();
     for (auto _ : state)
-        benchmark::DoNotOptimize(outlook::pst::EncodeSnapshot(outlook::pst::ReadStore(path)).size());
+        benchmark::DoNotOptimize(outlook::pst::ReadStore(path).size());
     state.SetItemsProcessed(state.iterations() * kContacts);
 }
 BENCHMARK(BM_ReadStoreInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -272,22 +272,21 @@ SnapshotItem ReadItem(libpff_item_t* message, std::uint32_t storeCodePage) {
     return item;
 }
 
-std::vector<SnapshotItem> ReadItems(libpff_item_t* folder, std::uint32_t storeCodePage) {
+// Hands each item to the encoder as it is read: a contact folder may hold tens of
+// thousands of them.
+void ReadItems(libpff_item_t* folder, std::uint32_t storeCodePage, SnapshotEncoder& out) {
     libpff_error_t* error = nullptr;
     int count = 0;
     if (libpff_folder_get_number_of_sub_messages(folder, &count, &error) != 1)
         Damaged("a folder's items cannot be listed", error);
-    std::vector<SnapshotItem> items;
-    // The count comes from the file: reserve no more than a sane amount up front.
-    items.reserve(static_cast<std::size_t>(std::clamp(count, 0, 65536)));
+    out.ItemCount(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         libpff_item_t* raw = nullptr;
         if (libpff_folder_get_sub_message(folder, i, &raw, &error) != 1)
             Damaged("an item cannot be read", error);
         Item message(raw);
-        items.push_back(ReadItem(message.get(), storeCodePage));
+        out.Item(ReadItem(message.get(), storeCodePage));
     }
-    return items;
 }
 
 std::uint32_t IdentifierOf(libpff_item_t* item) {
@@ -300,31 +299,34 @@ std::uint32_t IdentifierOf(libpff_item_t* item) {
 
 class Walker {
 public:
-    explicit Walker(std::uint32_t codePage) : codePage_(codePage) {}
+    Walker(std::uint32_t codePage, SnapshotEncoder& out) : codePage_(codePage), out_(out) {}
 
-    void Folder(libpff_item_t* folder, SnapshotFolder& out, int depth) {
-        out.Nid = IdentifierOf(folder);
-        if (depth > kMaxFolderDepth || !seen_.insert(out.Nid).second)
+    void Folder(libpff_item_t* folder, int depth) {
+        const std::uint32_t nid = IdentifierOf(folder);
+        if (depth > kMaxFolderDepth || !seen_.insert(nid).second)
             Damaged("its folders form a loop", nullptr);
+        std::u16string name, containerClass;
         if (RecordSet set = FirstRecordSet(folder)) {
-            out.Name = TaggedText(set.get(), kTagDisplayName, codePage_);
-            out.ContainerClass = TaggedText(set.get(), kTagContainerClass, codePage_);
+            name = TaggedText(set.get(), kTagDisplayName, codePage_);
+            containerClass = TaggedText(set.get(), kTagContainerClass, codePage_);
         }
-        if (DefaultItemTypeForContainerClass(Ascii(out.ContainerClass)) == olContactItem) {
-            out.Items = ReadItems(folder, codePage_);
-            out.ItemsRead = true;
-        }
+        const bool contacts = DefaultItemTypeForContainerClass(Ascii(containerClass)) == olContactItem;
+        out_.FolderHead(nid, name, containerClass, contacts);
+        if (contacts)
+            ReadItems(folder, codePage_, out_);
+        else
+            out_.ItemCount(0);
         libpff_error_t* error = nullptr;
         int count = 0;
         if (libpff_folder_get_number_of_sub_folders(folder, &count, &error) != 1)
             Damaged("a folder's subfolders cannot be listed", error);
-        out.Folders.reserve(static_cast<std::size_t>(std::clamp(count, 0, 1024)));
+        out_.FolderCount(static_cast<std::size_t>(std::max(count, 0)));
         for (int i = 0; i < count; ++i) {
             libpff_item_t* raw = nullptr;
             if (libpff_folder_get_sub_folder(folder, i, &raw, &error) != 1)
                 Damaged("a subfolder cannot be read", error);
             Item sub(raw);
-            Folder(sub.get(), out.Folders.emplace_back(), depth + 1);
+            Folder(sub.get(), depth + 1);
         }
     }
 
@@ -338,6 +340,7 @@ public:
 
 private:
     std::uint32_t codePage_;
+    SnapshotEncoder& out_;
     std::set<std::uint32_t> seen_;
 };
 
@@ -374,7 +377,7 @@ Item TopOfPersonalFolders(libpff_file_t* file, std::optional<std::uint32_t> subt
 
 } // namespace
 
-StoreSnapshot ReadStore(const std::string& path, Teardown teardown) {
+std::string ReadStore(const std::string& path, Teardown teardown) {
     File file(path, teardown);
     libpff_error_t* error = nullptr;
     std::uint8_t contentType = 0;
@@ -383,7 +386,8 @@ StoreSnapshot ReadStore(const std::string& path, Teardown teardown) {
     if (contentType != LIBPFF_FILE_CONTENT_TYPE_PST && contentType != LIBPFF_FILE_CONTENT_TYPE_OST)
         throw OutlookError("it is an address book, not a store of folders", hresult::E_FAIL_);
 
-    StoreSnapshot snapshot;
+    std::u16string displayName;
+    std::vector<std::uint8_t> recordKey;
     std::uint32_t codePage = kDefaultAnsiCodePage;
     std::optional<std::uint32_t> subtreeNid;
     libpff_item_t* rawStore = nullptr;
@@ -394,19 +398,21 @@ StoreSnapshot ReadStore(const std::string& path, Teardown teardown) {
         Item store(rawStore);
         if (RecordSet set = FirstRecordSet(store.get())) {
             codePage = CodePageOf(set.get(), codePage);
-            snapshot.DisplayName = TaggedText(set.get(), kTagDisplayName, codePage);
+            displayName = TaggedText(set.get(), kTagDisplayName, codePage);
             if (Entry key = FindTagged(set.get(), kTagRecordKey); key && ValueType(key.get()) == kPtBinary)
-                snapshot.RecordKey = EntryData(key.get());
+                recordKey = EntryData(key.get());
             if (Entry id = FindTagged(set.get(), kTagIpmSubtreeEntryId); id && ValueType(id.get()) == kPtBinary)
                 subtreeNid = NidOfEntryId(EntryData(id.get()));
         }
     }
     Item top = TopOfPersonalFolders(file.get(), subtreeNid);
-    Walker(codePage).Folder(top.get(), snapshot.Root, 0);
-    return snapshot;
+    SnapshotEncoder out;
+    out.StoreHead(displayName, recordKey);
+    Walker(codePage, out).Folder(top.get(), 0);
+    return out.Take();
 }
 
-std::vector<SnapshotItem> ReadFolderItems(const std::string& path, std::uint32_t folderNid, Teardown teardown) {
+std::string ReadFolderItems(const std::string& path, std::uint32_t folderNid, Teardown teardown) {
     File file(path, teardown);
     libpff_error_t* error = nullptr;
     std::uint32_t codePage = kDefaultAnsiCodePage;
@@ -422,7 +428,9 @@ std::vector<SnapshotItem> ReadFolderItems(const std::string& path, std::uint32_t
     if (libpff_file_get_item_by_identifier(file.get(), folderNid, &raw, &error) != 1)
         Damaged("a folder cannot be found again", error);
     Item folder(raw);
-    return ReadItems(folder.get(), codePage);
+    SnapshotEncoder out;
+    ReadItems(folder.get(), codePage, out);
+    return out.Take();
 }
 
 } // namespace outlook::pst

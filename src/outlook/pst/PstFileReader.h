@@ -17,11 +17,11 @@ enum class Teardown {
 };
 
 // The folder tree under the top of the personal folders, with the items of every
-// contact folder. Raises OutlookError when libpff cannot read the file.
-StoreSnapshot ReadStore(const std::string& path, Teardown teardown = Teardown::Release);
+// contact folder, in the byte form of DecodeSnapshot. Raises OutlookError when libpff
+// cannot read the file.
+std::string ReadStore(const std::string& path, Teardown teardown = Teardown::Release);
 
-// The items of one folder, found by its node id.
-std::vector<SnapshotItem> ReadFolderItems(const std::string& path, std::uint32_t folderNid,
-                                          Teardown teardown = Teardown::Release);
+// The items of one folder, found by its node id, in the byte form of DecodeItems.
+std::string ReadFolderItems(const std::string& path, std::uint32_t folderNid, Teardown teardown = Teardown::Release);
 
 } // namespace outlook::pst

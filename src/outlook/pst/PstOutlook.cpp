@@ -150,7 +150,7 @@ struct Store {
         const std::string path = Path;
         const std::uint32_t nid = folder.Nid;
         std::string bytes = ReadIsolated(
-            path, [path, nid] { return EncodeItems(ReadFolderItems(path, nid, ChildTeardown())); }, Timeout);
+            path, [path, nid] { return ReadFolderItems(path, nid, ChildTeardown()); }, Timeout);
         folder.Items = DecodeItems(bytes);
         folder.ItemsRead = true;
     }
@@ -304,7 +304,7 @@ public:
         for (const std::string& path : paths_) {
             CheckFile(path);
             std::string bytes = ReadIsolated(
-                path, [path] { return EncodeSnapshot(ReadStore(path, ChildTeardown())); }, options_.ReadTimeout);
+                path, [path] { return ReadStore(path, ChildTeardown()); }, options_.ReadTimeout);
             stores.push_back(std::make_shared<Store>(path, DecodeSnapshot(bytes), options_.ReadTimeout));
         }
         session_ = std::make_shared<PstNameSpace>(std::move(stores));

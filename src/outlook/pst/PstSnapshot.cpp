@@ -1,58 +1,10 @@
 #include "outlook/pst/PstSnapshot.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace outlook::pst {
 namespace {
-
-class Writer {
-public:
-    void Number(std::uint64_t v) {
-        while (v >= 0x80) {
-            out_.push_back(static_cast<char>((v & 0x7F) | 0x80));
-            v >>= 7;
-        }
-        out_.push_back(static_cast<char>(v));
-    }
-    // Both ends of the hand-over are this program, so texts travel in memory order.
-    void Text(const std::u16string& s) {
-        Number(s.size());
-        out_.append(reinterpret_cast<const char*>(s.data()), s.size() * sizeof(char16_t));
-    }
-    void Bytes(const std::vector<std::uint8_t>& b) {
-        Number(b.size());
-        out_.append(reinterpret_cast<const char*>(b.data()), b.size());
-    }
-    void Folder(const SnapshotFolder& f) {
-        Number(f.Nid);
-        Text(f.Name);
-        Text(f.ContainerClass);
-        Number(f.ItemsRead ? 1 : 0);
-        Items(f.Items);
-        Number(f.Folders.size());
-        for (const SnapshotFolder& sub : f.Folders)
-            Folder(sub);
-    }
-    void Items(const std::vector<SnapshotItem>& items) {
-        Number(items.size());
-        for (const SnapshotItem& item : items) {
-            Number(item.IsContact ? 1 : 0);
-            if (!item.IsContact)
-                continue;
-            std::uint32_t begin = 0;
-            for (std::uint32_t end : item.Ends) {
-                Number(end - begin);
-                begin = end;
-            }
-            Text(item.Texts);
-        }
-    }
-    void Reserve(std::size_t bytes) { out_.reserve(bytes); }
-    std::string Take() { return std::move(out_); }
-
-private:
-    std::string out_;
-};
 
 [[noreturn]] void Corrupt() {
     throw OutlookError("The data read from the Outlook data file is damaged.", hresult::MAPI_E_CORRUPT_DATA_);
@@ -135,30 +87,55 @@ private:
 
 } // namespace
 
-// An upper bound of the encoded size, so that the buffer is allocated once: stores
-// of many contacts make megabytes of it.
-std::size_t SizeOf(const std::vector<SnapshotItem>& items) {
-    std::size_t size = 10;
-    for (const SnapshotItem& item : items)
-        size += 1 + 5 * kContactPropertyCount + 10 + item.Texts.size() * sizeof(char16_t);
-    return size;
+void SnapshotEncoder::Number(std::uint64_t v) {
+    while (v >= 0x80) {
+        out_.push_back(static_cast<char>((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    out_.push_back(static_cast<char>(v));
 }
 
-std::size_t SizeOf(const SnapshotFolder& folder) {
-    std::size_t size =
-        40 + (folder.Name.size() + folder.ContainerClass.size()) * sizeof(char16_t) + SizeOf(folder.Items);
-    for (const SnapshotFolder& sub : folder.Folders)
-        size += SizeOf(sub);
-    return size;
+// Both ends of the hand-over are this program, so texts travel in memory order.
+void SnapshotEncoder::Text(const std::u16string& s) {
+    Number(s.size());
+    out_.append(reinterpret_cast<const char*>(s.data()), s.size() * sizeof(char16_t));
 }
 
-std::string EncodeSnapshot(const StoreSnapshot& snapshot) {
-    Writer w;
-    w.Reserve(SizeOf(snapshot.Root) + 20 + snapshot.DisplayName.size() * sizeof(char16_t) + snapshot.RecordKey.size());
-    w.Text(snapshot.DisplayName);
-    w.Bytes(snapshot.RecordKey);
-    w.Folder(snapshot.Root);
-    return w.Take();
+void SnapshotEncoder::StoreHead(const std::u16string& displayName, const std::vector<std::uint8_t>& recordKey) {
+    Text(displayName);
+    Number(recordKey.size());
+    out_.append(reinterpret_cast<const char*>(recordKey.data()), recordKey.size());
+}
+
+void SnapshotEncoder::FolderHead(std::uint32_t nid, const std::u16string& name, const std::u16string& containerClass,
+                                 bool itemsRead) {
+    Number(nid);
+    Text(name);
+    Text(containerClass);
+    Number(itemsRead ? 1 : 0);
+}
+
+void SnapshotEncoder::ItemCount(std::size_t count) {
+    Number(count);
+    // Room for typical contacts up front, so that the buffer grows seldom; the count
+    // comes from the file, hence the cap.
+    out_.reserve(out_.size() + std::min<std::size_t>(count, 1u << 20) * 256);
+}
+
+void SnapshotEncoder::Item(const SnapshotItem& item) {
+    Number(item.IsContact ? 1 : 0);
+    if (!item.IsContact)
+        return;
+    std::uint32_t begin = 0;
+    for (std::uint32_t end : item.Ends) {
+        Number(end - begin);
+        begin = end;
+    }
+    Text(item.Texts);
+}
+
+void SnapshotEncoder::FolderCount(std::size_t count) {
+    Number(count);
 }
 
 StoreSnapshot DecodeSnapshot(std::string_view bytes) {
@@ -170,13 +147,6 @@ StoreSnapshot DecodeSnapshot(std::string_view bytes) {
     if (!r.AtEnd())
         Corrupt();
     return s;
-}
-
-std::string EncodeItems(const std::vector<SnapshotItem>& items) {
-    Writer w;
-    w.Reserve(SizeOf(items));
-    w.Items(items);
-    return w.Take();
 }
 
 std::vector<SnapshotItem> DecodeItems(std::string_view bytes) {

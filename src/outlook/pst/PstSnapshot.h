@@ -51,11 +51,28 @@ struct StoreSnapshot {
     SnapshotFolder Root;                 // the top of the personal folders
 };
 
-// A compact byte form for the hand-over from the reading process. Decode raises
-// OutlookError (MAPI_E_CORRUPT_DATA_) on bytes that Encode did not make.
-std::string EncodeSnapshot(const StoreSnapshot& snapshot);
+// Writes the byte form piece by piece, in the order DecodeSnapshot reads it, so that
+// the reader hands items over without holding them all: a store head, then for each
+// folder its head, its item count and items, its subfolder count and subfolders.
+class SnapshotEncoder {
+public:
+    void StoreHead(const std::u16string& displayName, const std::vector<std::uint8_t>& recordKey);
+    void FolderHead(std::uint32_t nid, const std::u16string& name, const std::u16string& containerClass,
+                    bool itemsRead);
+    void ItemCount(std::size_t count);
+    void Item(const SnapshotItem& item);
+    void FolderCount(std::size_t count);
+    std::string Take() { return std::move(out_); }
+
+private:
+    void Number(std::uint64_t v);
+    void Text(const std::u16string& s);
+    std::string out_;
+};
+
+// The hand-over read back. Raises OutlookError (MAPI_E_CORRUPT_DATA_) on bytes that
+// SnapshotEncoder did not make.
 StoreSnapshot DecodeSnapshot(std::string_view bytes);
-std::string EncodeItems(const std::vector<SnapshotItem>& items);
 std::vector<SnapshotItem> DecodeItems(std::string_view bytes);
 
 } // namespace outlook::pst
