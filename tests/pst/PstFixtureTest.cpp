@@ -55,7 +55,7 @@ TEST(PstFixture, OutlookWrittenFileShowsItsContactAndDistributionList) {
         ++contacts;
         EXPECT_EQ(contact->Get(ContactProperty::FullName), u"contact name 1");
         EXPECT_EQ(contact->Get(ContactProperty::FileAs), u"1, contact name");
-        EXPECT_FALSE(contact->Get(ContactProperty::Email1Address).empty());
+        EXPECT_EQ(contact->Get(ContactProperty::Email1Address), u"contact1@rjohnson.id.au");
         EXPECT_TRUE(contact->Get(ContactProperty::Email2Address).empty());
         EXPECT_TRUE(contact->Get(ContactProperty::Email3Address).empty());
     }
