@@ -3,6 +3,7 @@
 #include "TextCodec.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeWidgetItemIterator>
 
@@ -101,6 +102,16 @@ void TCheckTree::mouseReleaseEvent(QMouseEvent* event) {
     // The item view toggles a box on release, so the click is reported after it.
     QTreeWidget::mouseReleaseEvent(event);
     emit treeClicked();
+}
+
+void TCheckTree::keyPressEvent(QKeyEvent* event) {
+    // Space ticks the current node as a click on its box would; Next must follow the
+    // ticks whichever way they were changed.
+    QTreeWidgetItem* item = currentItem();
+    const Qt::CheckState before = item ? item->checkState(0) : Qt::Unchecked;
+    QTreeWidget::keyPressEvent(event);
+    if (item && item == currentItem() && item->checkState(0) != before)
+        emit treeClicked();
 }
 
 void TCheckTree::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -34,13 +34,15 @@ public:
     static QTreeWidgetItem* Item(outlook::CheckTreeNode node) { return static_cast<QTreeWidgetItem*>(node.p); }
 
 signals:
-    // After every mouse click in the tree, with the clicked box already toggled.
+    // After every mouse click in the tree, with the clicked box already toggled, and after
+    // a tick changed from the keyboard.
     void treeClicked();
     void treeDoubleClicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const std::vector<QTreeWidgetItem*>& PreOrder() const;

@@ -129,6 +129,12 @@ store "S"
     EXPECT_TRUE(tree.Checked(tree.NodeAt(1)));
     EXPECT_FALSE(tree.Checked(tree.NodeAt(0)));
     EXPECT_TRUE(w.ui().btnNext->isEnabled());
+
+    // Space on the current node unticks it alone, and Next follows.
+    widget->setCurrentItem(child);
+    QTest::keyClick(widget, Qt::Key_Space);
+    EXPECT_FALSE(tree.Checked(tree.NodeAt(1)));
+    EXPECT_FALSE(w.ui().btnNext->isEnabled());
 }
 
 TEST(Startup, DataFilesComeFromArgumentsThenFolderThenTheUser) {
