@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace outlook;
@@ -64,6 +65,79 @@ store "Tools"
               std::string::npos);
 }
 
+std::uint64_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= static_cast<std::uint64_t>(b[at + static_cast<std::size_t>(i)]) << (8 * i);
+    return v;
+}
+
+std::uint32_t Crc(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t size) {
+    std::uint32_t c = 0;
+    for (std::size_t i = at; i < at + size; ++i) {
+        c ^= b[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c;
+}
+
+// What no reader here checks but Outlook relies on: the allocation maps agree with the
+// header and with the blocks of the block B-tree, and every block's trailer and page's
+// checksum are right.
+void CheckLayout(const std::vector<std::uint8_t>& f) {
+    constexpr std::size_t kFirstMap = 0x4400, kRegion = 0x3E000;
+    ASSERT_GE(f.size(), kFirstMap + kRegion);
+    EXPECT_EQ(Le(f, 184, 8), f.size());
+    EXPECT_EQ((f.size() - kFirstMap) % kRegion, 0u);
+    EXPECT_EQ(f[248], 0x02); // maps valid
+    const std::size_t lastMap = Le(f, 192, 8);
+    std::uint64_t freeBytes = 0;
+    auto taken = [&](std::size_t offset) {
+        std::size_t region = (offset - kFirstMap) / kRegion, unit = (offset - kFirstMap) % kRegion / 64;
+        return (f[kFirstMap + region * kRegion + unit / 8] & (0x80 >> (unit % 8))) != 0;
+    };
+    for (std::size_t map = kFirstMap; map < f.size(); map += kRegion) {
+        SCOPED_TRACE(map);
+        EXPECT_EQ(f[map + 496], 0x84);
+        EXPECT_EQ(Le(f, map + 500, 4), Crc(f, map, 496));
+        EXPECT_EQ(Le(f, map + 504, 8), map);
+        for (std::size_t i = 0; i < 496 * 8; ++i)
+            freeBytes += (f[map + i / 8] & (0x80 >> (i % 8))) ? 0 : 64;
+        if (map + kRegion >= f.size()) {
+            EXPECT_EQ(map, lastMap);
+        }
+    }
+    EXPECT_EQ(Le(f, 200, 8), freeBytes);
+
+    int blocks = 0;
+    std::function<void(std::size_t, int)> walk = [&](std::size_t page, int depth) {
+        ASSERT_LT(depth, 8);
+        ASSERT_TRUE(taken(page)) << page;
+        EXPECT_EQ(f[page + 496], 0x80);
+        EXPECT_EQ(Le(f, page + 500, 4), Crc(f, page, 496));
+        const std::size_t count = f[page + 488], size = f[page + 490], level = f[page + 491];
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t e = page + i * size;
+            if (level > 0) {
+                walk(Le(f, e + 16, 8), depth + 1);
+                continue;
+            }
+            const std::uint64_t bid = Le(f, e, 8), ib = Le(f, e + 8, 8), cb = Le(f, e + 16, 2);
+            const std::size_t trailer = ib + (cb + 16 + 63) / 64 * 64 - 16;
+            ASSERT_LE(trailer + 16, f.size());
+            for (std::size_t at = ib; at < trailer + 16; at += 64)
+                ASSERT_TRUE(taken(at)) << "block " << bid << " at " << ib;
+            EXPECT_EQ(Le(f, trailer, 2), cb);
+            EXPECT_EQ(Le(f, trailer + 4, 4), Crc(f, ib, cb));
+            EXPECT_EQ(Le(f, trailer + 8, 8), bid);
+            ++blocks;
+        }
+    };
+    walk(Le(f, 240, 8), 0);
+    EXPECT_GT(blocks, 10000);
+}
+
 // Enough contacts in one folder that every structure grows past its single-level form:
 // heaps over several blocks, BTHs and B-trees with index levels, row data in XBLOCKs,
 // allocation maps in several regions.
@@ -85,6 +159,8 @@ TEST(PstWriter, TenThousandContactsInOneFolderReadBack) {
     psttest::ScratchDir dir;
     pstwriter::WritePstFile(store, dir.File("big.pst"));
     EXPECT_GT(std::filesystem::file_size(dir.File("big.pst")), 8u * 0x3E000);
+
+    CheckLayout(psttest::ReadBytes(dir.File("big.pst")));
 
     auto app = pst::MakePstApplication({dir.File("big.pst")});
     app->Connect();
