@@ -5,19 +5,25 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_CONFIGURE = cmake -S . -G "Unix Makefiles" -Wno-dev
 
-.PHONY: all deps test run bench fuzz screenshots format clean
+.PHONY: all deps test test-native test-windows run bench fuzz screenshots format clean
 
 all: test
 
 deps:
 	@scripts/install-deps.sh
 
-# Warnings are errors and every test runs under AddressSanitizer and UBSan.
-test: deps
+# Warnings are errors and every native test runs under AddressSanitizer and UBSan; the
+# Qt-free parts are also cross-built for Windows and tested under Wine.
+test: test-native test-windows
+
+test-native: deps
 	$(CMAKE_CONFIGURE) -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON -DKVX_SANITIZE=ON
 	cmake --build $(BUILD)/test -j$(JOBS)
 	cd $(BUILD)/test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 		ctest --output-on-failure -j$(JOBS)
+
+test-windows: deps
+	JOBS=$(JOBS) scripts/test-windows.sh $(BUILD)/windows
 
 run: deps
 	$(CMAKE_CONFIGURE) -B $(BUILD)/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVX_BUILD_TESTS=OFF

@@ -31,7 +31,4 @@ for _ in $(seq 600); do
 done
 
 cd "$build"
-# The engine's tests run here too. One of them expects Cyrillic to be transliterated
-# ("Ivan"), which is the Linux build's conversion; Windows best-fits to its ANSI code page
-# instead ("????"), as the platform itself does, so that test does not apply here.
-ctest --output-on-failure -j"$jobs" -E '^AddEmails\.TextsAreConvertedAndUntrimmed$'
+ctest --output-on-failure -j"$jobs"

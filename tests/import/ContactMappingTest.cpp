@@ -131,7 +131,12 @@ TEST(AddEmails, TextsAreConvertedAndUntrimmed) {
     TJvSimpleXML document;
     auto& element = document.Root().AddChild("contact");
     AddEmails(contact, true, element, false);
+#ifdef _WIN32
+    // Windows converts with the platform's best fit to its ANSI code page.
+    EXPECT_EQ(Emails(element), std::vector<std::string>{" \xE9@x |????"});
+#else
     EXPECT_EQ(Emails(element), std::vector<std::string>{" \xE9@x |Ivan"});
+#endif
 }
 
 // The address child's text, or "-" when none was added, and what was read.
