@@ -5,7 +5,11 @@
 #include "TextCodec.h"
 #include "Unit1.h"
 
+#ifdef _WIN32
+#include "../outlook/com/ComOutlookApplication.h"
+#else
 #include "../outlook/pst/PstOutlook.h"
+#endif
 
 #include <QApplication>
 #include <QIcon>
@@ -14,12 +18,24 @@
 #include <vector>
 
 int main(int argc, char* argv[]) {
+#ifdef _WIN32
+    // Joined before Qt joins it, so that this thread is in an apartment until every
+    // Outlook object below is released.
+    outlook::com::ComApartment apartment;
+#endif
     QApplication application(argc, argv);
     // The title of the application's own boxes; the window keeps its longer caption.
     QApplication::setApplicationName(QString::fromLatin1(wizard::kApplicationTitle));
     QApplication::setApplicationVersion(QString::fromStdU16String(wizard::AppVersion));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kvx_importer.png")));
 
+#ifdef _WIN32
+    // Windows has Outlook itself: the running one, else one started for the wizard.
+    wizard::QtShellDialogs shell;
+    [[maybe_unused]] QWidget* dialogParent = nullptr;
+    std::unique_ptr<outlook::OutlookApplication> live = outlook::com::MakeComOutlookApplication();
+    outlook::OutlookApplication& outlook = *live;
+#else
     // What remains after Qt has taken its own options names Outlook data files.
     std::vector<std::string> dataFiles;
     const QStringList arguments = QApplication::arguments();
@@ -40,6 +56,7 @@ int main(int argc, char* argv[]) {
             return wizard::ToPath(*chosen);
         },
         [](std::vector<std::string> paths) { return outlook::pst::MakePstApplication(std::move(paths)); });
+#endif
 
     wizard::TForm1 form(shell, outlook, QStringLiteral(KVX_HOMEPAGE));
     dialogParent = &form;

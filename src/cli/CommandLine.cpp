@@ -21,8 +21,13 @@ DuplicateMode ParseMode(const std::string& text) {
 } // namespace
 
 const char* UsageText() {
+#ifdef _WIN32
+    return "Usage: kvx-import [OPTIONS]\n"
+           "Copies the contacts of the running Outlook (started if need be) into a Velmora CONTACTS.XML.\n"
+#else
     return "Usage: kvx-import [OPTIONS] DATAFILE.pst [DATAFILE ...]\n"
            "Copies Outlook contacts into a Velmora CONTACTS.XML.\n"
+#endif
            "\n"
            "  -o, --output DIR           folder to save CONTACTS.XML into (required unless --print)\n"
            "  -a, --append FILE          add to this existing CONTACTS.XML; default: a new file\n"
@@ -38,7 +43,11 @@ const char* UsageText() {
            "      --version              show the version\n"
            "\n"
            "Exit status: 0 success, 1 nothing imported or cancelled, 2 usage error,\n"
+#ifdef _WIN32
+           "3 Outlook or the existing contacts file could not be read, 4 the file could not be saved.\n";
+#else
            "3 a data file or the existing contacts file could not be read, 4 the file could not be saved.\n";
+#endif
 }
 
 Options ParseCommandLine(const std::vector<std::string>& args) {
@@ -103,8 +112,15 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (o.Help || o.Version)
         return o;
+#ifdef _WIN32
+    // This build talks to Outlook itself and has no reader for its data files.
+    if (!o.DataFiles.empty())
+        throw UsageError{"this Windows build reads the running Outlook and takes no data file (\"" + o.DataFiles[0] +
+                         "\")"};
+#else
     if (o.DataFiles.empty())
         throw UsageError{"no Outlook data file given"};
+#endif
     if (!o.ListFolders && !o.Print && !o.OutputDir)
         throw UsageError{"--output DIR is required unless --print or --list-folders is given"};
     if (o.Print && o.OutputDir)

@@ -9,7 +9,11 @@
 #include "../outlook/CodePage.h"
 #include "../outlook/FolderTree.h"
 #include "../outlook/MemoryCheckTree.h"
+#ifdef _WIN32
+#include "../outlook/com/ComOutlookApplication.h"
+#else
 #include "../outlook/pst/PstOutlook.h"
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -232,8 +236,18 @@ int Save(TJvSimpleXML& document, const cli::Options& o) {
     return 0;
 }
 
+// Windows reads the Outlook that runs (or is started) on this machine; elsewhere only its
+// data files can be read.
+std::unique_ptr<OutlookApplication> OpenOutlook([[maybe_unused]] const cli::Options& o) {
+#ifdef _WIN32
+    return com::MakeComOutlookApplication();
+#else
+    return pst::MakePstApplication(o.DataFiles);
+#endif
+}
+
 int Run(const cli::Options& o) {
-    std::unique_ptr<OutlookApplication> application = pst::MakePstApplication(o.DataFiles);
+    std::unique_ptr<OutlookApplication> application = OpenOutlook(o);
     try {
         application->Connect();
     } catch (const std::exception& e) {
@@ -294,6 +308,10 @@ int Run(const cli::Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Outlook's objects live in this thread's apartment until every one of them is released.
+    outlook::com::ComApartment apartment;
+#endif
     cli::Options options;
     try {
         options = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

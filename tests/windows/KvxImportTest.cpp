@@ -1,0 +1,171 @@
+// kvx-import.exe run as a user runs it, against the fake Outlook registered as the
+// running Outlook of another process.
+#include "HostedOutlook.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot read " << path;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the native in-memory Outlook gave for a case: the document, without the log that
+// the reference file appends.
+std::string ExpectedXml(const char* caseName) {
+    const std::string reference = ReadFile(std::string(KVX_DIFFERENTIAL_EXPECTED) + "/" + caseName + ".xml");
+    const auto log = reference.find("-- log --\n");
+    EXPECT_NE(log, std::string::npos) << caseName;
+    return reference.substr(0, log);
+}
+
+// The reference run's closing count ("==> N contacts added, M overwritten").
+std::string ExpectedSummary(const char* caseName) {
+    const std::string reference = ReadFile(std::string(KVX_DIFFERENTIAL_EXPECTED) + "/" + caseName + ".xml");
+    const auto start = reference.find("==> ");
+    EXPECT_NE(start, std::string::npos) << caseName;
+    return start == std::string::npos ? "==> " : reference.substr(start, reference.find('\n', start) - start);
+}
+
+std::wstring TempFolder() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return temp;
+}
+
+struct Outcome {
+    DWORD Status = 0xFFFFFFFF;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs kvx-import.exe with the arguments, its input empty and its outputs caught in files.
+Outcome RunKvxImport(const std::wstring& arguments) {
+    const std::wstring tag = std::to_wstring(GetCurrentProcessId());
+    const std::wstring outFile = TempFolder() + L"kvx-import-out-" + tag;
+    const std::wstring errFile = TempFolder() + L"kvx-import-err-" + tag;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE in =
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
+    HANDLE out = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+
+    Outcome outcome;
+    std::wstring command = L"\"" + kvxtest::ExecutableFolder() + L"kvx-import.exe\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0) << "kvx-import.exe did not end";
+        GetExitCodeProcess(process.hProcess, &outcome.Status);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    } else {
+        ADD_FAILURE() << "cannot start kvx-import.exe: " << GetLastError();
+    }
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+    outcome.Out = ReadFile(outFile);
+    outcome.Err = ReadFile(errFile);
+    DeleteFileW(outFile.c_str());
+    DeleteFileW(errFile.c_str());
+    return outcome;
+}
+
+class KvxImportTest : public ::testing::Test {
+protected:
+    static std::string Description() { return ReadFile(std::string(KVX_DIFFERENTIAL_DESCRIPTION)); }
+};
+
+TEST_F(KvxImportTest, PrintGivesTheBytesOfTheInMemoryImportForEachChoice) {
+    const std::string description = Description();
+    kvxtest::HostedOutlook outlook(description.c_str());
+    // The command-line counterparts of the differential cases.
+    const struct {
+        const char* Case;
+        const wchar_t* Arguments;
+    } cases[] = {
+        {"plain", L"--print --skip-without-email --duplicates overwrite"},
+        {"no-email-contacts-and-addresses-as-names", L"--print --use-email-as-name --duplicates overwrite"},
+        {"duplicates-kept", L"--print --duplicates skip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const Outcome run = RunKvxImport(c.Arguments);
+        EXPECT_EQ(run.Status, 0u) << run.Err;
+        EXPECT_EQ(run.Out, ExpectedXml(c.Case));
+        // With --print the log moves to standard error.
+        EXPECT_NE(run.Err.find("Folder \\Contacts\\Family :"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(ExpectedSummary(c.Case)), std::string::npos) << run.Err;
+    }
+}
+
+TEST_F(KvxImportTest, SavesTheSameBytesIntoTheOutputFolder) {
+    const std::string description = Description();
+    kvxtest::HostedOutlook outlook(description.c_str());
+    const std::wstring folder = TempFolder() + L"kvx-import-save-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring saved = folder + L"\\CONTACTS.XML";
+
+    const Outcome run = RunKvxImport(L"--skip-without-email --duplicates overwrite -o \"" + folder + L"\"");
+    EXPECT_EQ(run.Status, 0u) << run.Err;
+    EXPECT_EQ(ReadFile(saved), ExpectedXml("plain"));
+
+    // An existing file is kept unless --force: NUL as input is no console to ask on.
+    const Outcome again = RunKvxImport(L"--duplicates overwrite -o \"" + folder + L"\"");
+    EXPECT_EQ(again.Status, 4u);
+    EXPECT_NE(again.Err.find("--force"), std::string::npos) << again.Err;
+    EXPECT_EQ(ReadFile(saved), ExpectedXml("plain"));
+
+    DeleteFileW(saved.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+TEST_F(KvxImportTest, ListsTheContactFoldersOfTheRunningOutlook) {
+    const std::string description = Description();
+    kvxtest::HostedOutlook outlook(description.c_str());
+    const Outcome run = RunKvxImport(L"--list-folders");
+    EXPECT_EQ(run.Status, 0u) << run.Err;
+    // The tree as the wizard builds it (a folder's path starts again after a folder without
+    // subfolders); standard output is in text mode, as for any Windows console program.
+    EXPECT_EQ(run.Out, "0\t0\t\\Contacts\r\n"
+                       "1\t1\t\\Contacts\\Family\r\n"
+                       "2\t1\t\\Empty contacts\r\n"
+                       "3\t0\t\\Archive\r\n"
+                       "4\t0\t\\Old\r\n");
+}
+
+TEST(KvxImportWithoutOutlookTest, ReportsThatOutlookCannotBeReached) {
+    const Outcome run = RunKvxImport(L"--print");
+    EXPECT_EQ(run.Status, 3u);
+    EXPECT_NE(run.Err.find("Cannot access the Outlook Contacts Folders."), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "");
+}
+
+TEST(KvxImportWithoutOutlookTest, RefusesADataFile) {
+    const Outcome run = RunKvxImport(L"--print Outlook.pst");
+    EXPECT_EQ(run.Status, 2u);
+    EXPECT_NE(run.Err.find("takes no data file"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "");
+}
+
+} // namespace
