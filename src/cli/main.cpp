@@ -328,6 +328,12 @@ int main(int argc, char** argv) {
         std::puts("kvx-import " KVX_VERSION);
         return 0;
     }
+#ifdef _WIN32
+    // Windows hands the arguments over in its ANSI code page, while folder paths are
+    // matched as UTF-8.
+    for (std::string& path : options.Folders)
+        path = Utf16ToUtf8(FromSystemCodePage(path));
+#endif
     try {
         return Run(options);
     } catch (const std::exception& e) {

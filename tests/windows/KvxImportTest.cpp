@@ -154,6 +154,25 @@ TEST_F(KvxImportTest, ListsTheContactFoldersOfTheRunningOutlook) {
                        "4\t0\t\\Old\r\n");
 }
 
+TEST_F(KvxImportTest, SelectsAFolderWhoseNameIsOutsideAscii) {
+    // The path arrives in the ANSI code page; the folder's name comes from Outlook as UTF-16.
+    kvxtest::HostedOutlook outlook(R"store(
+store "Personal Folders"
+  folder "Família" IPF.Contact
+    contact
+      FullName "Ana Lima"
+      Email1Address "ana@example.com"
+  folder "Work" IPF.Contact
+    contact
+      FullName "Bob Stone"
+      Email1Address "bob@example.com"
+)store");
+    const Outcome run = RunKvxImport(L"--print --duplicates cancel -f \"\\Personal Folders\\Fam\u00EDlia\"");
+    EXPECT_EQ(run.Status, 0u) << run.Err;
+    EXPECT_NE(run.Out.find("Ana Lima"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("Bob Stone"), std::string::npos) << run.Out;
+}
+
 TEST(KvxImportWithoutOutlookTest, ReportsThatOutlookCannotBeReached) {
     const Outcome run = RunKvxImport(L"--print");
     EXPECT_EQ(run.Status, 3u);
