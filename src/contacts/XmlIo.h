@@ -117,6 +117,7 @@ private:
     };
     const NameEntry& Tags(const TJvQName& name);
     void WriteRawAttributes(const TJvSimpleXMLElem& node);
+    void PutAttributeName(const TJvSimpleXMLProp& prop);
     void WriteRawValue(std::string_view value);
 
     TByteSink& sink_;

@@ -154,12 +154,7 @@ void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem) {
     Put(Tags(*elem.qname_).open);
     if (const TJvSimpleXMLProps* props = elem.PropertiesOrNull()) {
         for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
-            Put(' ');
-            if (!p->NameSpace().empty()) {
-                Put(p->NameSpace());
-                Put(':');
-            }
-            Put(p->Name());
+            PutAttributeName(*p);
             Put("=\"");
             Encode(p->Value());
             Put('"');
@@ -222,6 +217,16 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
     }
 }
 
+// A blank, then the attribute's name with its prefix; attribute names are never escaped.
+void TJvSimpleXMLWriter::PutAttributeName(const TJvSimpleXMLProp& prop) {
+    Put(' ');
+    if (!prop.NameSpace().empty()) {
+        Put(prop.NameSpace());
+        Put(':');
+    }
+    Put(prop.Name());
+}
+
 void TJvSimpleXMLWriter::WriteRawValue(std::string_view value) {
     // Prolog values are written as they are. One holding a double quote could only have
     // come in apostrophes, and in double quotes it would make the file unreadable.
@@ -235,12 +240,7 @@ void TJvSimpleXMLWriter::WriteRawValue(std::string_view value) {
 void TJvSimpleXMLWriter::WriteRawAttributes(const TJvSimpleXMLElem& node) {
     if (const TJvSimpleXMLProps* props = node.PropertiesOrNull()) {
         for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
-            Put(' ');
-            if (!p->NameSpace().empty()) {
-                Put(p->NameSpace());
-                Put(':');
-            }
-            Put(p->Name());
+            PutAttributeName(*p);
             Put('=');
             WriteRawValue(p->Value());
         }

@@ -7,6 +7,8 @@
 #include "outlook/MemoryCheckTree.h"
 #include "outlook/fake/FakeOutlook.h"
 
+#include "SilentFolderPage.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -99,22 +101,11 @@ private:
     int answer_;
 };
 
-class NoBoxes : public outlook::FolderPageView {
-public:
-    bool NewFileMode() const override { return true; }
-    std::string OpenDialogFileName() const override { return {}; }
-    void SetNextEnabled(bool) override {}
-    void SetCheckAllEnabled(bool) override {}
-    void SetUncheckAllEnabled(bool) override {}
-    void ShowErrorBox(const std::string& text, const std::string&) override { FAIL() << text; }
-    void CloseMainWindow() override {}
-};
-
 Reference RunReference(const fs::path& store, bool skipNoEmail, bool useEmail, int duplicateAnswer,
                        const std::string& append = {}) {
     auto outlookApp = outlook::fake::FakeOutlook::Load(store.string());
     outlook::MemoryCheckTree tree;
-    NoBoxes folderView;
+    kvxtest::SilentFolderPage folderView;
     outlook::FolderPageState folderState;
     outlook::ContactFolderTree folders(*outlookApp, tree, folderView, folderState);
     folders.FillFoldersTree();

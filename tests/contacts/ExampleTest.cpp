@@ -1,26 +1,12 @@
 // The two-contact file of the format description, built the way the import builds it.
+#include "ExampleContacts.h"
 #include "JvSimpleXml.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const std::string kExample = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
-                             "<contacts>\r\n"
-                             "    <contact>\r\n"
-                             "        <name>Ann Lee</name>\r\n"
-                             "        <email name=\"Ann Lee\">ann.lee</email>\r\n"
-                             "        <address>[home] 12 Mill Road Springfield</address>\r\n"
-                             "        <phone name=\"Home\">01 23 45 67 89</phone>\r\n"
-                             "        <phone name=\"Mobile\">06 12 34 56 78</phone>\r\n"
-                             "    </contact>\r\n"
-                             "    <contact>\r\n"
-                             "        <name>Zo&#xE9; O&apos;Hara</name>\r\n"
-                             "        <email name=\"no email\">no email</email>\r\n"
-                             "        <address>[work] Smith &amp; Sons, 4 Quay Street</address>\r\n"
-                             "        <phone name=\"Work\">01 98 76 54 32</phone>\r\n"
-                             "    </contact>\r\n"
-                             "</contacts>\r\n";
+const std::string& kExample = kvxtest::kExampleContactsFile;
 
 void BuildExample(TJvSimpleXML& document) {
     document.SetIndentString("    ");

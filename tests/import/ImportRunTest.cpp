@@ -4,6 +4,8 @@
 #include "outlook/FolderTree.h"
 #include "outlook/fake/FakeOutlook.h"
 
+#include "SilentFolderPage.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,17 +16,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using outlook::fake::FakeOutlook;
-
-class SilentFolderPage : public outlook::FolderPageView {
-public:
-    bool NewFileMode() const override { return true; }
-    std::string OpenDialogFileName() const override { return {}; }
-    void SetNextEnabled(bool) override {}
-    void SetCheckAllEnabled(bool) override {}
-    void SetUncheckAllEnabled(bool) override {}
-    void ShowErrorBox(const std::string& text, const std::string&) override { ADD_FAILURE() << text; }
-    void CloseMainWindow() override { ADD_FAILURE() << "window closed"; }
-};
 
 // A temporary CONTACTS.XML, removed with the test.
 class TempFile {
@@ -76,7 +67,7 @@ protected:
     MemoryImportView view_;
     ScriptedQuestion question_;
     ImportState state_;
-    SilentFolderPage folderPage_;
+    kvxtest::SilentFolderPage folderPage_;
     outlook::FolderPageState folderState_;
     std::unique_ptr<FakeOutlook> outlook_;
     // The session is set by the folder walk after the run object exists, as in the wizard.

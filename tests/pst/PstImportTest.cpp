@@ -7,22 +7,13 @@
 #include "outlook/fake/FakeOutlook.h"
 #include "outlook/pst/PstOutlook.h"
 
+#include "SilentFolderPage.h"
+
 #include <gtest/gtest.h>
 
 using namespace outlook;
 
 namespace {
-
-class FolderPage : public FolderPageView {
-public:
-    bool NewFileMode() const override { return true; }
-    std::string OpenDialogFileName() const override { return {}; }
-    void SetNextEnabled(bool) override {}
-    void SetCheckAllEnabled(bool) override {}
-    void SetUncheckAllEnabled(bool) override {}
-    void ShowErrorBox(const std::string& text, const std::string&) override { ADD_FAILURE() << text; }
-    void CloseMainWindow() override { ADD_FAILURE() << "window closed"; }
-};
 
 class ProcessPage : public import::ImportView {
 public:
@@ -67,7 +58,7 @@ RunResult Import(OutlookApplication& app, bool useEmail) {
     ProcessPage view(useEmail);
     AlternatingQuestion question;
     import::ImportState state;
-    FolderPage folderPage;
+    kvxtest::SilentFolderPage folderPage;
     FolderPageState folderState;
     import::ImportRun run(document, view, question, state, folderState.OutlookSession);
     ContactFolderTree(app, view.Tree, folderPage, folderState).FillFoldersTree();
