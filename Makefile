@@ -3,7 +3,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
-CMAKE_CONFIGURE = cmake -S . -G "Unix Makefiles" -Wno-dev
+# ccache, where installed, lets several checkouts of the tree share their compiled objects.
+CCACHE := $(shell command -v ccache 2> /dev/null)
+export CCACHE_BASEDIR ?= $(abspath ..)
+CMAKE_CONFIGURE = cmake -S . -G "Unix Makefiles" -Wno-dev $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 
 .PHONY: all deps test test-native test-windows run bench fuzz screenshots format clean
 

@@ -10,7 +10,12 @@ jobs=${JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 libwine-dev
 
-cmake -S "$root/windows" -B "$build" -G "Unix Makefiles" -Wno-dev \
+launcher=()
+if command -v ccache > /dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+fi
+cmake -S "$root/windows" -B "$build" -G "Unix Makefiles" -Wno-dev "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON
 cmake --build "$build" -j"$jobs"
 

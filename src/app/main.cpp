@@ -8,7 +8,7 @@
 #ifdef _WIN32
 #include "../outlook/com/ComOutlookApplication.h"
 #else
-#include "../outlook/pst/PstOutlook.h"
+#include "outlook/files/DataFiles.h"
 #endif
 
 #include <QApplication>
@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
                 return std::nullopt;
             return wizard::ToPath(*chosen);
         },
-        [](std::vector<std::string> paths) { return outlook::pst::MakePstApplication(std::move(paths)); });
+        [](std::vector<std::string> paths) { return outlook::files::MakeDataFileApplication(std::move(paths)); });
 #endif
 
     wizard::TForm1 form(shell, outlook, QStringLiteral(KVX_HOMEPAGE));

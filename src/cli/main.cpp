@@ -12,7 +12,7 @@
 #ifdef _WIN32
 #include "../outlook/com/ComOutlookApplication.h"
 #else
-#include "../outlook/pst/PstOutlook.h"
+#include "outlook/files/DataFiles.h"
 #endif
 
 #include <cstdio>
@@ -242,7 +242,7 @@ std::unique_ptr<OutlookApplication> OpenOutlook([[maybe_unused]] const cli::Opti
 #ifdef _WIN32
     return com::MakeComOutlookApplication();
 #else
-    return pst::MakePstApplication(o.DataFiles);
+    return files::MakeDataFileApplication(o.DataFiles);
 #endif
 }
 

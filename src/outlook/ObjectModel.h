@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace outlook {
 
@@ -144,6 +145,13 @@ public:
     // The MAPI namespace; it stays usable after Disconnect for as long as it is held.
     virtual std::shared_ptr<NameSpace> Session() = 0;
     virtual void Disconnect() = 0;
+
+    // The files that could not be opened at the last Connect, one sentence each naming
+    // the file and the reason; the stores that did open are served all the same.
+    virtual std::vector<std::string> OpenFailures() const { return {}; }
+    // What was left out while reading (items or folders that could not be read), one
+    // sentence per file, gathered since the last call. The rest of the store is served.
+    virtual std::vector<std::string> TakeWarnings() { return {}; }
 };
 
 } // namespace outlook

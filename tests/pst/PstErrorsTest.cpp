@@ -83,16 +83,39 @@ TEST(PstErrors, FilesThatAreNotOutlookDataFiles) {
         << o.Message;
 }
 
-TEST(PstErrors, OneBadFileFailsTheConnectionAndASecondConnectTriesAgain) {
+TEST(PstErrors, ABadFileCostsOnlyItsOwnStore) {
     psttest::ScratchDir dir;
     auto good = psttest::WriteStores(dir, fake::ParseOutlookDescription("store \"Good\"\n"), "good.pst");
-    auto app = pst::MakePstApplication({good[0], dir.File("later.pst")});
-    EXPECT_THROW(app->Connect(), OutlookError);
+    auto app = pst::MakePstApplication({dir.File("early.pst"), good[0], dir.File("later.pst")});
+    app->Connect();
+    EXPECT_EQ(app->Session()->Folders()->Count(), 1);
+    EXPECT_EQ(app->Session()->Folders()->GetFirst()->Name(), u"Good");
+    const std::vector<std::string> expected{
+        "The Outlook data file \"" + dir.File("early.pst") + "\" does not exist.",
+        "The Outlook data file \"" + dir.File("later.pst") + "\" does not exist.",
+    };
+    EXPECT_EQ(app->OpenFailures(), expected);
+}
+
+TEST(PstErrors, NoReadableFileFailsTheConnectionWithEveryReasonAndASecondConnectTriesAgain) {
+    psttest::ScratchDir dir;
+    psttest::WriteBytes(dir.File("text.pst"), {'h', 'i', '\n'});
+    auto app = pst::MakePstApplication({dir.File("text.pst"), dir.File("later.pst")});
+    try {
+        app->Connect();
+        ADD_FAILURE() << "Connect succeeded without a readable file";
+    } catch (const OutlookError& e) {
+        EXPECT_EQ(std::string(e.what()), "\"" + dir.File("text.pst") + "\" is not an Outlook data file.\n" +
+                                             "The Outlook data file \"" + dir.File("later.pst") + "\" does not exist.");
+        EXPECT_EQ(e.ResultCode(), hresult::MAPI_E_CORRUPT_DATA_);
+    }
     EXPECT_FALSE(app->Connected());
     EXPECT_THROW(app->Session(), OutlookError);
+    auto good = psttest::WriteStores(dir, fake::ParseOutlookDescription("store \"Good\"\n"), "good.pst");
     std::filesystem::copy_file(good[0], dir.File("later.pst"));
     app->Connect();
-    EXPECT_EQ(app->Session()->Folders()->Count(), 2);
+    EXPECT_EQ(app->Session()->Folders()->Count(), 1);
+    EXPECT_EQ(app->OpenFailures().size(), 1u);
 }
 
 TEST(PstIsolation, CrashesAndHangsOfTheWorkBecomeOutcomes) {

@@ -293,46 +293,25 @@ private:
     std::vector<std::shared_ptr<Store>> stores_;
 };
 
-class PstApplication : public OutlookApplication {
-public:
-    PstApplication(std::vector<std::string> paths, PstOptions options) : paths_(std::move(paths)), options_(options) {}
-
-    void Connect() override {
-        if (session_ && connected_)
-            return;
-        std::vector<std::shared_ptr<Store>> stores;
-        for (const std::string& path : paths_) {
-            CheckFile(path);
-            std::string bytes = ReadIsolated(
-                path, [path] { return ReadStore(path, ChildTeardown()); }, options_.ReadTimeout);
-            stores.push_back(std::make_shared<Store>(path, DecodeSnapshot(bytes), options_.ReadTimeout));
-        }
-        session_ = std::make_shared<PstNameSpace>(std::move(stores));
-        connected_ = true;
-    }
-    bool Connected() const override { return connected_; }
-    std::shared_ptr<NameSpace> Session() override {
-        if (!connected_)
-            throw OutlookError("Outlook is not connected.", hresult::E_FAIL_);
-        return session_;
-    }
-    void Disconnect() override { connected_ = false; }
-
-private:
-    std::vector<std::string> paths_;
-    PstOptions options_;
-    bool connected_ = false;
-    std::shared_ptr<PstNameSpace> session_;
-};
-
 } // namespace
+
+std::shared_ptr<NameSpace> OpenPstStore(const std::string& path, const PstOptions& options,
+                                        [[maybe_unused]] const Warn& warn) {
+    CheckFile(path);
+    std::string bytes = ReadIsolated(
+        path, [path] { return ReadStore(path, ChildTeardown()); }, options.ReadTimeout);
+    auto store = std::make_shared<Store>(path, DecodeSnapshot(bytes), options.ReadTimeout);
+    return std::make_shared<PstNameSpace>(std::vector<std::shared_ptr<Store>>{std::move(store)});
+}
 
 std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> paths) {
     return MakePstApplication(std::move(paths), PstOptions{});
 }
 
 std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> paths, PstOptions options) {
-    return std::make_unique<PstApplication>(std::move(paths), options);
+    return std::make_unique<DataFileApplication>(
+        std::move(paths),
+        [options](const std::string& path, const Warn& warn) { return OpenPstStore(path, options, warn); });
 }
 
 } // namespace outlook::pst

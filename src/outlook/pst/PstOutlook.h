@@ -1,6 +1,7 @@
 // Outlook served from its own data files (PST/OST), for systems where no Outlook runs.
 #pragma once
 
+#include "outlook/DataFileApplication.h"
 #include "outlook/ObjectModel.h"
 
 #include <chrono>
@@ -15,7 +16,12 @@ struct PstOptions {
     std::chrono::milliseconds ReadTimeout{60000};
 };
 
-// Connect opens every file, in order; one store per file.
+// One data file as a session holding its one store; raises OutlookError naming the file
+// and the reason when it cannot be read. `warn` hears of what is left out.
+std::shared_ptr<NameSpace> OpenPstStore(const std::string& path, const PstOptions& options, const Warn& warn);
+
+// Connect opens every file, in order; one store per file. A file that cannot be read
+// costs only its own store (see DataFileApplication).
 std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> paths);
 std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> paths, PstOptions options);
 
