@@ -50,7 +50,8 @@ int MemoryCheckTree::Count() const {
 CheckTreeNode MemoryCheckTree::NodeAt(int index) const {
     const auto& order = Order();
     if (index < 0 || static_cast<std::size_t>(index) >= order.size()) {
-        throw std::out_of_range("MemoryCheckTree: node index " + std::to_string(index) + " out of range");
+        // The same error as the window's tree, so that the folder-tree build treats both alike.
+        throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
     }
     return CheckTreeNode{order[static_cast<std::size_t>(index)]};
 }

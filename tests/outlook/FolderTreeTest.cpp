@@ -316,5 +316,6 @@ TEST(MemoryCheckTree, LaterNodesCanTakeLowerIndices) {
     EXPECT_FALSE(tree.Checked(a));
     tree.Expand(a);
     EXPECT_FALSE(tree.Expanded(a1));
-    EXPECT_THROW(tree.NodeAt(3), std::out_of_range);
+    // The folder-tree build swallows exactly this kind, as it does for the window's tree.
+    EXPECT_THROW(tree.NodeAt(3), ERangeError);
 }

@@ -45,7 +45,8 @@ public:
     ComContactItem(InterfacesPtr interfaces, ComPtr<IDispatch> contact)
         : interfaces_(std::move(interfaces)), contact_(std::move(contact)) {}
     std::u16string Get(ContactProperty property) override {
-        return InvokeText(*contact_, interfaces_->contact, static_cast<std::size_t>(property), DISPATCH_PROPERTYGET);
+        return InvokeText(*contact_.Get(), interfaces_->contact, static_cast<std::size_t>(property),
+                          DISPATCH_PROPERTYGET);
     }
 
 private:
@@ -59,7 +60,7 @@ public:
         : interfaces_(std::move(interfaces)), item_(std::move(item)) {}
     std::unique_ptr<ContactItem> QueryContact() override {
         ComPtr<IDispatch> contact;
-        const HRESULT hr = item_->QueryInterface(IID_OutlookContactItem, contact.PutVoid());
+        const HRESULT hr = item_->QueryInterface(IID_OutlookContactItem, &contact);
         if (hr == E_NOINTERFACE) {
             return nullptr; // a distribution list, a note, ...
         }
@@ -84,7 +85,7 @@ public:
     // Only progress reports ask, and a report without a total is no reason to stop.
     std::int32_t Count() override {
         try {
-            return InvokeInteger(*items_, interfaces_->items, Interfaces::ItemsCount, DISPATCH_PROPERTYGET);
+            return InvokeInteger(*items_.Get(), interfaces_->items, Interfaces::ItemsCount, DISPATCH_PROPERTYGET);
         } catch (const OutlookError&) {
             return -1;
         }
@@ -92,7 +93,7 @@ public:
 
 private:
     std::unique_ptr<OutlookItem> Next(std::size_t member) {
-        ComPtr<IDispatch> item = InvokeObject(*items_, interfaces_->items, member, DISPATCH_METHOD);
+        ComPtr<IDispatch> item = InvokeObject(*items_.Get(), interfaces_->items, member, DISPATCH_METHOD);
         if (!item) {
             return nullptr;
         }
@@ -108,20 +109,20 @@ public:
     ComFolder(InterfacesPtr interfaces, ComPtr<IDispatch> folder)
         : interfaces_(std::move(interfaces)), folder_(std::move(folder)) {}
     std::int32_t DefaultItemType() override {
-        return InvokeInteger(*folder_, interfaces_->folder, Interfaces::DefaultItemType, DISPATCH_PROPERTYGET);
+        return InvokeInteger(*folder_.Get(), interfaces_->folder, Interfaces::DefaultItemType, DISPATCH_PROPERTYGET);
     }
     std::u16string EntryID() override { return Text(Interfaces::EntryID); }
     std::u16string StoreID() override { return Text(Interfaces::StoreID); }
     std::u16string Name() override { return Text(Interfaces::Name); }
     std::unique_ptr<OutlookFolders> Folders() override;
     std::unique_ptr<OutlookItems> Items() override {
-        return std::make_unique<ComItems>(
-            interfaces_, InvokeRequiredObject(*folder_, interfaces_->folder, Interfaces::Items, DISPATCH_PROPERTYGET));
+        return std::make_unique<ComItems>(interfaces_, InvokeRequiredObject(*folder_.Get(), interfaces_->folder,
+                                                                            Interfaces::Items, DISPATCH_PROPERTYGET));
     }
 
 private:
     std::u16string Text(std::size_t member) {
-        return InvokeText(*folder_, interfaces_->folder, member, DISPATCH_PROPERTYGET);
+        return InvokeText(*folder_.Get(), interfaces_->folder, member, DISPATCH_PROPERTYGET);
     }
 
     InterfacesPtr interfaces_;
@@ -135,12 +136,12 @@ public:
     std::unique_ptr<MAPIFolder> GetFirst() override { return Next(Interfaces::FoldersGetFirst); }
     std::unique_ptr<MAPIFolder> GetNext() override { return Next(Interfaces::FoldersGetNext); }
     std::int32_t Count() override {
-        return InvokeInteger(*folders_, interfaces_->folders, Interfaces::FoldersCount, DISPATCH_PROPERTYGET);
+        return InvokeInteger(*folders_.Get(), interfaces_->folders, Interfaces::FoldersCount, DISPATCH_PROPERTYGET);
     }
 
 private:
     std::unique_ptr<MAPIFolder> Next(std::size_t member) {
-        ComPtr<IDispatch> folder = InvokeObject(*folders_, interfaces_->folders, member, DISPATCH_METHOD);
+        ComPtr<IDispatch> folder = InvokeObject(*folders_.Get(), interfaces_->folders, member, DISPATCH_METHOD);
         if (!folder) {
             return nullptr;
         }
@@ -152,8 +153,8 @@ private:
 };
 
 std::unique_ptr<OutlookFolders> ComFolder::Folders() {
-    return std::make_unique<ComFolders>(
-        interfaces_, InvokeRequiredObject(*folder_, interfaces_->folder, Interfaces::Folders, DISPATCH_PROPERTYGET));
+    return std::make_unique<ComFolders>(interfaces_, InvokeRequiredObject(*folder_.Get(), interfaces_->folder,
+                                                                          Interfaces::Folders, DISPATCH_PROPERTYGET));
 }
 
 class ComNameSpace : public NameSpace {
@@ -162,7 +163,7 @@ public:
         : interfaces_(std::move(interfaces)), nameSpace_(std::move(nameSpace)) {}
     std::unique_ptr<OutlookFolders> Folders() override {
         return std::make_unique<ComFolders>(interfaces_,
-                                            InvokeRequiredObject(*nameSpace_, interfaces_->nameSpace,
+                                            InvokeRequiredObject(*nameSpace_.Get(), interfaces_->nameSpace,
                                                                  Interfaces::NameSpaceFolders, DISPATCH_PROPERTYGET));
     }
     std::unique_ptr<MAPIFolder> GetFolderFromID(const std::u16string& entryId, const std::u16string& storeId) override {
@@ -171,7 +172,7 @@ public:
         std::array<Variant, 2> arguments{Variant(storeId), Variant(entryId)};
         std::array<VARIANT, 2> raw{*arguments[0], *arguments[1]};
         ComPtr<IDispatch> folder =
-            InvokeObject(*nameSpace_, interfaces_->nameSpace, Interfaces::GetFolderFromID, DISPATCH_METHOD, raw);
+            InvokeObject(*nameSpace_.Get(), interfaces_->nameSpace, Interfaces::GetFolderFromID, DISPATCH_METHOD, raw);
         if (!folder) {
             return nullptr;
         }
@@ -254,18 +255,18 @@ public:
         }
         ComPtr<IUnknown> running;
         ComPtr<IDispatch> application;
-        if (SUCCEEDED(GetActiveObject(CLSID_OutlookApplication, nullptr, running.Put())) && running) {
-            Check(running->QueryInterface(IID_OutlookApplication, application.PutVoid()),
+        if (SUCCEEDED(GetActiveObject(CLSID_OutlookApplication, nullptr, &running)) && running) {
+            Check(running->QueryInterface(IID_OutlookApplication, &application),
                   "Application.QueryInterface(_Application)");
         } else {
             Check(CoCreateInstance(CLSID_OutlookApplication, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                   IID_OutlookApplication, application.PutVoid()),
+                                   IID_OutlookApplication, &application),
                   "CoCreateInstance(Outlook.Application)");
         }
         if (!application) {
             RaiseComError("CoCreateInstance(Outlook.Application)", E_POINTER);
         }
-        Subscribe(*application);
+        Subscribe(*application.Get());
         interfaces_ = std::make_shared<Interfaces>();
         application_ = std::move(application);
     }
@@ -276,9 +277,9 @@ public:
         if (!application_) {
             throw OutlookError("Outlook is not connected.", hresult::E_FAIL_);
         }
-        return std::make_shared<ComNameSpace>(
-            interfaces_,
-            InvokeRequiredObject(*application_, interfaces_->application, Interfaces::Session, DISPATCH_PROPERTYGET));
+        return std::make_shared<ComNameSpace>(interfaces_,
+                                              InvokeRequiredObject(*application_.Get(), interfaces_->application,
+                                                                   Interfaces::Session, DISPATCH_PROPERTYGET));
     }
 
     // Never calls Quit: an Outlook we attached to stays as the user left it. The
@@ -303,14 +304,14 @@ private:
     // Failing to subscribe is not a failure to connect: no event is handled anyway.
     void Subscribe(IDispatch& application) {
         ComPtr<IConnectionPointContainer> container;
-        if (FAILED(application.QueryInterface(IID_IConnectionPointContainer, container.PutVoid())) || !container) {
+        if (FAILED(application.QueryInterface(IID_IConnectionPointContainer, &container)) || !container) {
             return;
         }
         ComPtr<IConnectionPoint> point;
-        if (FAILED(container->FindConnectionPoint(IID_OutlookApplicationEvents, point.Put())) || !point) {
+        if (FAILED(container->FindConnectionPoint(IID_OutlookApplicationEvents, &point)) || !point) {
             return;
         }
-        ComPtr<IDispatch> sink = ComPtr<IDispatch>::Adopt(new EventSink());
+        ComPtr<IDispatch> sink = Adopt<IDispatch>(new EventSink());
         DWORD cookie = 0;
         if (FAILED(point->Advise(sink.Get(), &cookie))) {
             return;

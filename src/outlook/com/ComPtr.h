@@ -1,52 +1,20 @@
-// An owning reference to a COM interface: one Release for every reference it holds,
-// so that an interface goes back to Outlook as soon as its holder lets go of it.
+// COM references live in the toolchain's WRL ComPtr, which releases each reference it
+// holds as soon as its holder lets go, so an interface goes back to Outlook at once.
+// Adopt covers what it spells awkwardly: taking over a reference the caller already owns.
 #pragma once
 
-#include <unknwn.h>
-
-#include <utility>
+#include <wrl/client.h>
 
 namespace outlook::com {
 
-template <class T> class ComPtr {
-public:
-    ComPtr() = default;
-    // Takes over a reference the caller already owns.
-    static ComPtr Adopt(T* p) {
-        ComPtr r;
-        r.p_ = p;
-        return r;
-    }
-    ComPtr(const ComPtr& other) : p_(other.p_) {
-        if (p_) {
-            p_->AddRef();
-        }
-    }
-    ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-    ComPtr& operator=(ComPtr other) noexcept {
-        std::swap(p_, other.p_);
-        return *this;
-    }
-    ~ComPtr() { Reset(); }
+using Microsoft::WRL::ComPtr;
 
-    void Reset() {
-        if (T* p = std::exchange(p_, nullptr)) {
-            p->Release();
-        }
-    }
-    T* Get() const { return p_; }
-    T* operator->() const { return p_; }
-    T& operator*() const { return *p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    // For out parameters: drops the current reference first.
-    T** Put() {
-        Reset();
-        return &p_;
-    }
-    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
-
-private:
-    T* p_ = nullptr;
-};
+// Not ComPtr::Attach: mingw-w64's Attach adds a reference of its own, so the one being
+// handed over would never be released.
+template <class T> ComPtr<T> Adopt(T* p) {
+    ComPtr<T> r;
+    *r.GetAddressOf() = p;
+    return r;
+}
 
 } // namespace outlook::com

@@ -116,12 +116,12 @@ ComPtr<IDispatch> InvokeObject(IDispatch& object, DispatchMembers& members, std:
     case VT_DISPATCH:
         if (V_DISPATCH(&v) != nullptr) {
             V_DISPATCH(&v)->AddRef();
-            answer = ComPtr<IDispatch>::Adopt(V_DISPATCH(&v));
+            answer = Adopt<IDispatch>(V_DISPATCH(&v));
         }
         return answer;
     case VT_UNKNOWN:
         if (V_UNKNOWN(&v) != nullptr) {
-            Check(V_UNKNOWN(&v)->QueryInterface(IID_IDispatch, answer.PutVoid()), members.Describe(member));
+            Check(V_UNKNOWN(&v)->QueryInterface(IID_IDispatch, &answer), members.Describe(member));
         }
         return answer;
     default:
