@@ -221,15 +221,17 @@ bool AskYesNo(const std::string& question) {
     }
 }
 
-bool IsContactsFileName(const std::string& name) {
-    static const std::string wanted = "CONTACTS.XML";
-    if (name.size() != wanted.size())
+// Compared on the native form of the name, which every file name has (a name outside
+// the ANSI code page has no narrow form on Windows).
+template <typename Char> bool IsContactsFileName(const std::basic_string<Char>& name) {
+    static const char wanted[] = "CONTACTS.XML";
+    if (name.size() != sizeof wanted - 1)
         return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
+        Char c = name[i];
         if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != wanted[i])
+            c = static_cast<Char>(c - 'a' + 'A');
+        if (c != static_cast<Char>(wanted[i]))
             return false;
     }
     return true;
@@ -245,9 +247,8 @@ std::string TargetIn(const std::string& dir) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(std::filesystem::path(dir), ec), end; !ec && it != end;
          it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (IsContactsFileName(name))
-            present.push_back(name);
+        if (IsContactsFileName(it->path().filename().native()))
+            present.push_back(it->path().filename().string()); // ASCII, as just tested
     }
     if (present.empty() || std::find(present.begin(), present.end(), "CONTACTS.XML") != present.end())
         return prefix + "CONTACTS.XML";
@@ -391,12 +392,14 @@ int Run(const cli::Options& o) {
         // The reader quotes the file's own bytes, which are Windows-1252; the file's name
         // is the file system's and stays as it is.
         progress.Wipe();
+        PrintWarnings(*application);
         Error(*o.AppendFile + ": " + ForConsole(e.what()));
         return kExitUnreadable;
     } catch (const cli::StdoutError&) {
         throw;
     } catch (const std::exception& e) {
         progress.Wipe();
+        PrintWarnings(*application);
         ErrorLines(e.what());
         return kExitUnreadable;
     }
