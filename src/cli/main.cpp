@@ -247,7 +247,8 @@ std::string TargetIn(const std::string& dir) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(std::filesystem::path(dir), ec), end; !ec && it != end;
          it.increment(ec)) {
-        if (IsContactsFileName(it->path().filename().native()))
+        std::error_code kind;
+        if (IsContactsFileName(it->path().filename().native()) && !it->is_directory(kind))
             present.push_back(it->path().filename().string()); // ASCII, as just tested
     }
     if (present.empty() || std::find(present.begin(), present.end(), "CONTACTS.XML") != present.end())
@@ -359,7 +360,8 @@ int Run(const cli::Options& o) {
         return kExitUnreadable;
 
     if (o.ListFolders || !o.Folders.empty()) {
-        const cli::StoreLabels labels = cli::LabelStores(*folderState.OutlookSession, files);
+        const cli::StoreLabels labels =
+            folderState.OutlookSession ? cli::LabelStores(*folderState.OutlookSession, files) : cli::StoreLabels{};
         if (o.ListFolders) {
             for (const std::string& line : cli::FolderListing(tree, labels))
                 PrintLine(stdout, line);
