@@ -29,24 +29,58 @@ const char* UsageText() {
            "Copies Outlook contacts into a Velmora CONTACTS.XML.\n"
 #endif
            "\n"
-           "  -o, --output DIR           folder to save CONTACTS.XML into (required unless --print)\n"
+           "  -o, --output DIR           folder to save CONTACTS.XML into (required unless --print);\n"
+           "                             \"-o -\" is the same as --print\n"
            "  -a, --append FILE          add to this existing CONTACTS.XML; default: a new file\n"
-           "  -f, --folder PATH          import only this contact folder (its path as --list-folders shows it,\n"
-           "                             e.g. \"\\Personal Folders\\Contacts\"); repeatable; default: every one\n"
-           "      --list-folders         print the contact folders (index, depth, path) and stop\n"
+           "  -f, --folder WHICH         import only this contact folder, named as --list-folders shows it:\n"
+           "                             by its index (-f 0), by its path (-f '\\Contacts', every folder with\n"
+#ifdef _WIN32
+           "                             that path) or as STORE:PATH for the folder of one store;\n"
+           "                             repeatable; default: every one\n"
+           "      --list-folders         print the contact folders (index, depth, path, store; separated\n"
+           "                             by tabs) and stop\n"
+#else
+           "                             that path) or as FILE:PATH for the folder of one data file;\n"
+           "                             repeatable; default: every one\n"
+           "      --list-folders         print the contact folders (index, depth, path, data file; separated\n"
+           "                             by tabs) and stop\n"
+#endif
            "      --skip-without-email   leave out contacts that have no e-mail address\n"
            "      --use-email-as-name    the e-mail's display name is the address itself\n"
            "      --duplicates MODE      ask (default on a terminal), overwrite, skip, or cancel (default otherwise)\n"
-           "      --print                write the XML to standard output instead of saving\n"
-           "      --force                replace an existing CONTACTS.XML in DIR without asking\n"
+           "      --print                write the XML to standard output instead of saving; beware that\n"
+           "                             \"> FILE\" empties FILE before kvx-import even starts, so a failed or\n"
+           "                             cancelled run leaves it empty: save with -o DIR instead\n"
+           "      --force                replace the contacts file already in DIR (CONTACTS.XML in any letter\n"
+           "                             case) without asking\n"
            "  -h, --help                 show this help\n"
            "      --version              show the version\n"
            "\n"
-           "Exit status: 0 success, 1 nothing imported or cancelled, 2 usage error,\n"
 #ifdef _WIN32
-           "3 Outlook or the existing contacts file could not be read, 4 the file could not be saved.\n";
+           "Items or folders that cannot be read are reported on standard error and left out.\n"
+           "\n"
+           "Examples:\n"
+           "  kvx-import --list-folders\n"
+           "  kvx-import -f 0 -o E:\\PSP\\GAME\\__SCE__Velmora\\Data\n"
+           "\n"
+           "Exit status: 0 success, 1 nothing imported, cancelled or not saved, 2 usage error,\n"
+           "3 Outlook or the existing contacts file could not be read, 4 the contacts could not be\n"
+           "saved or written.\n";
 #else
-           "3 a data file or the existing contacts file could not be read, 4 the file could not be saved.\n";
+           "A data file that cannot be read is reported on standard error and left out; the contacts\n"
+           "of the others are imported all the same. Items or folders that cannot be read are reported\n"
+           "and left out likewise.\n"
+           "\n"
+           "Examples:\n"
+           "  kvx-import --list-folders Outlook.pst Archive.pst\n"
+           "  kvx-import -o PSP/GAME/__SCE__Velmora/Data Outlook.pst Archive.pst\n"
+           "  kvx-import -f 0 -f 'Archive.pst:\\Contacts' --print Outlook.pst Archive.pst\n"
+           "  kvx-import --duplicates overwrite -a PSP/GAME/__SCE__Velmora/Data/CONTACTS.XML --force \\\n"
+           "             -o PSP/GAME/__SCE__Velmora/Data Outlook.pst\n"
+           "\n"
+           "Exit status: 0 success, 1 nothing imported, cancelled or not saved, 2 usage error,\n"
+           "3 no data file or the existing contacts file could not be read, 4 the contacts could not be\n"
+           "saved or written.\n";
 #endif
 }
 
@@ -121,6 +155,11 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     if (o.DataFiles.empty())
         throw UsageError{"no Outlook data file given"};
 #endif
+    // "-o -" names standard output, so that one option covers both ways of writing.
+    if (o.OutputDir && *o.OutputDir == "-") {
+        o.OutputDir.reset();
+        o.Print = true;
+    }
     if (!o.ListFolders && !o.Print && !o.OutputDir)
         throw UsageError{"--output DIR is required unless --print or --list-folders is given"};
     if (o.Print && o.OutputDir)

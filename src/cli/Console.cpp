@@ -6,10 +6,14 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 namespace cli {
 
@@ -36,6 +40,33 @@ bool ReadLine(std::string& line) {
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b)
+        return true;
+    std::error_code ec;
+    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+std::string FolderProblem(const std::string& dir) {
+#ifdef _WIN32
+    // Write permission on Windows lies in access lists that only an attempt reveals; the
+    // save reports that one.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::path(dir), ec))
+        return ec ? ec.message() : std::generic_category().message(ENOTDIR);
+    return {};
+#else
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0)
+        return std::generic_category().message(errno);
+    if (!S_ISDIR(st.st_mode))
+        return std::generic_category().message(ENOTDIR);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        return std::generic_category().message(errno);
+    return {};
+#endif
 }
 
 } // namespace cli

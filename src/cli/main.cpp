@@ -2,6 +2,8 @@
 // contacts file. It drives the same folder-tree logic, import engine and document.
 #include "CommandLine.h"
 #include "Console.h"
+#include "FolderChoice.h"
+#include "Output.h"
 #include "Progress.h"
 
 #include "../contacts/JvSimpleXml.h"
@@ -12,11 +14,15 @@
 #ifdef _WIN32
 #include "../outlook/com/ComOutlookApplication.h"
 #else
+#include "outlook/DataFileApplication.h"
 #include "outlook/files/DataFiles.h"
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +40,13 @@ std::string ForConsole(const std::string& text8) {
     return Utf16ToUtf8(FromSystemCodePage(text8));
 }
 
+// Standard error is where the user is told what went wrong; if it cannot be written
+// there is nobody left to tell.
 void PrintLine(std::FILE* stream, const std::string& utf8) {
+    if (stream == stdout) {
+        cli::WriteStdout(utf8 + "\n", "");
+        return;
+    }
     std::fputs(utf8.c_str(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
@@ -42,6 +54,15 @@ void PrintLine(std::FILE* stream, const std::string& utf8) {
 
 void Error(const std::string& utf8) {
     PrintLine(stderr, "kvx-import: " + utf8);
+}
+
+// Messages of several lines (one per data file) keep the prefix on each line.
+void ErrorLines(const std::string& utf8) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = utf8.find('\n', start)) != std::string::npos; start = end + 1)
+        Error(utf8.substr(start, end - start));
+    if (start < utf8.size())
+        Error(utf8.substr(start));
 }
 
 // The progress line lives on standard error and is wiped before any other output.
@@ -69,6 +90,15 @@ private:
     bool enabled_;
     bool shown_ = false;
 };
+
+// What was left out while reading, told as soon as the backend knows of it.
+void PrintWarnings(OutlookApplication& application, ProgressLine* progress = nullptr) {
+    std::vector<std::string> warnings = application.TakeWarnings();
+    if (progress && !warnings.empty())
+        progress->Wipe();
+    for (const std::string& warning : warnings)
+        Error(warning);
+}
 
 class FolderView : public FolderPageView {
 public:
@@ -119,11 +149,23 @@ private:
     ProgressLine& progress_;
 };
 
+// One line from the terminal; at the end of input the prompt's line is ended first, so
+// that what follows does not run on behind the question.
+bool ReadReply(std::string& reply) {
+    if (cli::ReadLine(reply))
+        return true;
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    return false;
+}
+
 // The overwrite question, asked on the terminal with the dialog's words or settled by
 // the mode given on the command line.
 class Question : public import::OverwriteQuestion {
 public:
-    Question(cli::DuplicateMode mode, ProgressLine& progress) : mode_(mode), progress_(progress) {}
+    // `chosen`: the mode came from the command line rather than from the lack of a terminal.
+    Question(cli::DuplicateMode mode, bool chosen, ProgressLine& progress)
+        : mode_(mode), chosen_(chosen), progress_(progress) {}
     Answer Ask(const std::string& message) override {
         switch (mode_) {
         case cli::DuplicateMode::Overwrite:
@@ -131,6 +173,8 @@ public:
         case cli::DuplicateMode::Skip:
             return {import::mrNo, true};
         case cli::DuplicateMode::Cancel:
+            if (!chosen_)
+                unanswered = true;
             return {import::mrCancel, false};
         case cli::DuplicateMode::Ask:
             break;
@@ -141,7 +185,7 @@ public:
             std::fputs("Overwrite it ? [y]es, [n]o, [c]ancel; add \"a\" to apply for all (\"ya\", \"na\"): ", stderr);
             std::fflush(stderr);
             std::string reply;
-            if (!cli::ReadLine(reply))
+            if (!ReadReply(reply))
                 return {import::mrCancel, false}; // the end of input closes the question like its close box
             bool all = reply.size() == 2 && (reply[1] == 'a' || reply[1] == 'A');
             char c = reply.empty() ? '\0' : reply[0];
@@ -154,53 +198,21 @@ public:
         }
     }
     void ClearApplyForAll() override {}
+    // A duplicate was met that nobody could be asked about.
+    bool unanswered = false;
 
 private:
     cli::DuplicateMode mode_;
+    bool chosen_;
     ProgressLine& progress_;
 };
-
-int ListFolders(const CheckTree& tree) {
-    for (int i = 0; i < tree.Count(); ++i) {
-        CheckTreeNode node = tree.NodeAt(i);
-        int depth = 0;
-        for (CheckTreeNode p = tree.Parent(node); p; p = tree.Parent(p))
-            ++depth;
-        const TFolderIds* record = tree.Record(node);
-        std::printf("%d\t%d\t%s\n", i, depth, record ? Utf16ToUtf8(record->FolderPath).c_str() : "");
-    }
-    std::fflush(stdout);
-    return 0;
-}
-
-// Ticks exactly the folders named on the command line; false when a name matches none.
-bool SelectFolders(CheckTree& tree, const std::vector<std::string>& paths) {
-    for (int i = 0; i < tree.Count(); ++i)
-        tree.SetChecked(tree.NodeAt(i), false);
-    for (const std::string& path : paths) {
-        bool found = false;
-        for (int i = 0; i < tree.Count(); ++i) {
-            CheckTreeNode node = tree.NodeAt(i);
-            const TFolderIds* record = tree.Record(node);
-            if (record && Utf16ToUtf8(record->FolderPath) == path) {
-                tree.SetChecked(node, true);
-                found = true;
-            }
-        }
-        if (!found) {
-            Error("no contact folder \"" + path + "\" (see --list-folders)");
-            return false;
-        }
-    }
-    return true;
-}
 
 bool AskYesNo(const std::string& question) {
     for (;;) {
         std::fputs((question + " [y/n]: ").c_str(), stderr);
         std::fflush(stderr);
         std::string reply;
-        if (!cli::ReadLine(reply))
+        if (!ReadReply(reply))
             return false;
         if (reply == "y" || reply == "Y")
             return true;
@@ -209,65 +221,157 @@ bool AskYesNo(const std::string& question) {
     }
 }
 
-int Save(TJvSimpleXML& document, const cli::Options& o) {
-    std::string dir = *o.OutputDir;
-    std::string target = dir;
-    if (!target.empty() && target.back() != '/' && target.back() != '\\')
-        target += '/';
-    target += "CONTACTS.XML";
+// Compared on the native form of the name, which every file name has (a name outside
+// the ANSI code page has no narrow form on Windows).
+template <typename Char> bool IsContactsFileName(const std::basic_string<Char>& name) {
+    static const char wanted[] = "CONTACTS.XML";
+    if (name.size() != sizeof wanted - 1)
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        Char c = name[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<Char>(c - 'a' + 'A');
+        if (c != static_cast<Char>(wanted[i]))
+            return false;
+    }
+    return true;
+}
 
+// The contacts file of the folder: one already there under any letter case (a PSP reads
+// it whatever its case, so a second one would only hide it), else CONTACTS.XML.
+std::string TargetIn(const std::string& dir) {
+    std::string prefix = dir;
+    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\')
+        prefix += '/';
+    std::vector<std::string> present;
     std::error_code ec;
-    if (std::filesystem::exists(target, ec) && !o.Force) {
+    for (std::filesystem::directory_iterator it(std::filesystem::path(dir), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code kind;
+        if (IsContactsFileName(it->path().filename().native()) && !it->is_directory(kind))
+            present.push_back(it->path().filename().string()); // ASCII, as just tested
+    }
+    if (present.empty() || std::find(present.begin(), present.end(), "CONTACTS.XML") != present.end())
+        return prefix + "CONTACTS.XML";
+    std::sort(present.begin(), present.end());
+    return prefix + present.front();
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::path(path), ec);
+}
+
+// What would stop the save, found before any question of the run is asked.
+int CheckOutputFolder(const cli::Options& o) {
+    const std::string target = TargetIn(*o.OutputDir);
+    std::string problem = cli::FolderProblem(*o.OutputDir);
+    if (!problem.empty()) {
+        Error("Cannot create file \"" + target + "\". " + problem);
+        return kExitNotSaved;
+    }
+    if (Exists(target) && !o.Force && !cli::IsTerminal(stdin)) {
+        Error(target + " already exists; use --force to replace it");
+        return kExitNotSaved;
+    }
+    return 0;
+}
+
+int CountContacts(const TJvSimpleXML& document) {
+    int count = 0;
+    for (int i = 0; i < document.Root().ChildCount(); ++i)
+        if (document.Root().ChildAt(i)->Name() == "contact")
+            ++count;
+    return count;
+}
+
+std::string Shown(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+int Save(TJvSimpleXML& document, const cli::Options& o) {
+    const std::string target = TargetIn(*o.OutputDir);
+    if (Exists(target) && !o.Force) {
         if (!cli::IsTerminal(stdin)) {
             Error(target + " already exists; use --force to replace it");
             return kExitNotSaved;
         }
         if (!AskYesNo("This folder already contains a Velmora contacts file. Overwrite it?")) {
             Error("not saved");
-            return kExitNotSaved;
+            return kExitNothingImported;
         }
     }
     try {
         document.WriteDocumentFile(target);
     } catch (const EFileStreamError& e) {
-        Error(e.what());
+        Error(e.what()); // the path in it is the file system's, already UTF-8
         return kExitNotSaved;
     }
+    PrintLine(stderr, "Saved " + Shown(target) + " (" + std::to_string(CountContacts(document)) + " contacts).");
     return 0;
 }
 
-// Windows reads the Outlook that runs (or is started) on this machine; elsewhere only its
-// data files can be read.
-std::unique_ptr<OutlookApplication> OpenOutlook([[maybe_unused]] const cli::Options& o) {
 #ifdef _WIN32
+// Windows reads the Outlook that runs (or is started) on this machine.
+std::unique_ptr<OutlookApplication> OpenOutlook(const cli::Options&, std::map<std::u16string, std::string>&) {
     return com::MakeComOutlookApplication();
-#else
-    return files::MakeDataFileApplication(o.DataFiles);
-#endif
 }
+#else
+// Each data file is opened as its own store; the store's id tells later which file a
+// folder comes from, so that --list-folders can name it and -f FILE:PATH can find it.
+std::unique_ptr<OutlookApplication> OpenOutlook(const cli::Options& o, std::map<std::u16string, std::string>& files) {
+    StoreOpener open = [&files](const std::string& path, const Warn& warn) {
+        std::shared_ptr<NameSpace> store = files::OpenDataFile(path, warn);
+        std::unique_ptr<OutlookFolders> roots = store->Folders();
+        if (std::unique_ptr<MAPIFolder> root = roots->GetFirst())
+            files.emplace(root->StoreID(), path);
+        return store;
+    };
+    return std::make_unique<DataFileApplication>(o.DataFiles, open);
+}
+#endif
 
 int Run(const cli::Options& o) {
-    std::unique_ptr<OutlookApplication> application = OpenOutlook(o);
+    if (o.OutputDir && !o.ListFolders) {
+        if (int status = CheckOutputFolder(o))
+            return status;
+    }
+    std::map<std::u16string, std::string> files;
+    std::unique_ptr<OutlookApplication> application = OpenOutlook(o, files);
     try {
         application->Connect();
     } catch (const std::exception& e) {
-        Error(e.what());
+        ErrorLines(e.what());
         Error("Cannot access the Outlook Contacts Folders.");
         return kExitUnreadable;
     }
+    for (const std::string& failure : application->OpenFailures())
+        Error(failure);
 
     MemoryCheckTree tree;
     FolderView folderView(o.AppendFile.value_or(""));
     FolderPageState folderState;
     ContactFolderTree folders(*application, tree, folderView, folderState);
     folders.FillFoldersTree();
+    PrintWarnings(*application);
     if (folderView.closed)
         return kExitUnreadable;
 
-    if (o.ListFolders)
-        return ListFolders(tree);
-    if (!o.Folders.empty() && !SelectFolders(tree, o.Folders))
-        return kExitUsage;
+    if (o.ListFolders || !o.Folders.empty()) {
+        const cli::StoreLabels labels =
+            folderState.OutlookSession ? cli::LabelStores(*folderState.OutlookSession, files) : cli::StoreLabels{};
+        if (o.ListFolders) {
+            for (const std::string& line : cli::FolderListing(tree, labels))
+                PrintLine(stdout, line);
+            return 0;
+        }
+        if (std::optional<std::string> unknown = cli::SelectFolders(tree, o.Folders, labels)) {
+            Error("no contact folder \"" + *unknown + "\" (see --list-folders)");
+            return kExitUsage;
+        }
+    }
 
     // With --print the XML owns standard output, so the log moves to standard error.
     std::FILE* log = o.Print ? stderr : stdout;
@@ -276,30 +380,41 @@ int Run(const cli::Options& o) {
         folderState.OutlookSession = cli::WithProgress(
             folderState.OutlookSession, [&progress](int done, int total) { progress.Show(done, total); });
 
-    cli::DuplicateMode mode =
-        o.Duplicates.value_or(cli::IsTerminal(stdin) ? cli::DuplicateMode::Ask : cli::DuplicateMode::Cancel);
+    const bool terminal = cli::IsTerminal(stdin);
+    cli::DuplicateMode mode = o.Duplicates.value_or(terminal ? cli::DuplicateMode::Ask : cli::DuplicateMode::Cancel);
     TJvSimpleXML document;
     document.SetIndentString("    ");
     RunView view(o, tree, log, progress);
-    Question question(mode, progress);
+    Question question(mode, o.Duplicates.has_value(), progress);
     import::ImportState state;
     import::ImportRun run(document, view, question, state, folderState.OutlookSession);
     try {
         run.btnProcessClick();
+    } catch (const EJvSimpleXMLError& e) {
+        // The reader quotes the file's own bytes, which are Windows-1252; the file's name
+        // is the file system's and stays as it is.
+        progress.Wipe();
+        PrintWarnings(*application);
+        Error(*o.AppendFile + ": " + ForConsole(e.what()));
+        return kExitUnreadable;
+    } catch (const cli::StdoutError&) {
+        throw;
     } catch (const std::exception& e) {
         progress.Wipe();
-        Error(ForConsole(e.what()));
+        PrintWarnings(*application);
+        ErrorLines(e.what());
         return kExitUnreadable;
     }
     progress.Wipe();
+    PrintWarnings(*application);
+    if (question.unanswered)
+        Error("a duplicate needs an answer: use --duplicates overwrite|skip|cancel");
     if (!view.succeeded)
         return kExitNothingImported;
 
     if (o.Print) {
-        std::string bytes = document.WriteDocumentToString();
         cli::SetBinary(stdout);
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-        std::fflush(stdout);
+        cli::WriteStdout(document.WriteDocumentToString(), "the contacts");
         return 0;
     }
     return Save(document, o);
@@ -320,24 +435,27 @@ int main(int argc, char** argv) {
         std::fputs("Try 'kvx-import --help'.\n", stderr);
         return kExitUsage;
     }
-    if (options.Help) {
-        std::fputs(cli::UsageText(), stdout);
-        return 0;
-    }
-    if (options.Version) {
-        std::puts("kvx-import " KVX_VERSION);
-        return 0;
-    }
 #ifdef _WIN32
     // Windows hands the arguments over in its ANSI code page, while folder paths are
     // matched as UTF-8.
     for (std::string& path : options.Folders)
         path = Utf16ToUtf8(FromSystemCodePage(path));
 #endif
+    int status = 0;
     try {
-        return Run(options);
+        if (options.Help)
+            cli::WriteStdout(cli::UsageText(), "");
+        else if (options.Version)
+            cli::WriteStdout("kvx-import " KVX_VERSION "\n", "");
+        else
+            status = Run(options);
+        cli::CloseStdout();
+    } catch (const cli::StdoutError& e) {
+        Error(e.Message);
+        return kExitNotSaved;
     } catch (const std::exception& e) {
-        Error(e.what());
+        ErrorLines(e.what());
         return kExitUnreadable;
     }
+    return status;
 }

@@ -11,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +55,20 @@ struct Result {
     std::string out;
     std::string err;
 };
+
+// The names of the contacts in a contacts file, in file order.
+std::vector<std::string> Names(const std::string& xml) {
+    std::vector<std::string> names;
+    for (std::size_t at = xml.find("<name>"); at != std::string::npos; at = xml.find("<name>", at + 1)) {
+        std::size_t end = xml.find("</name>", at);
+        names.push_back(xml.substr(at + 6, end - at - 6));
+    }
+    return names;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -178,14 +198,96 @@ protected:
 
     static fs::path Store(const std::string& name) { return fs::path(KVX_CLI_DATA) / name; }
 
+    // A shell command line run in `cwd`, with HOME there too and kvx-import on the PATH,
+    // as a user types it; its own redirections win over the captured ones.
+    Result Shell(const std::string& commandLine, const fs::path& cwd, const std::string& input = {}) {
+        fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
+        WriteFile(in, input);
+        const std::string bin = fs::path(KVX_IMPORT).parent_path().string();
+        std::string command = "cd " + Quote(cwd.string()) + " && HOME=" + Quote(cwd.string()) + " PATH=" + Quote(bin) +
+                              ":\"$PATH\" sh -c " + Quote(commandLine) + " <" + Quote(in.string()) + " >" +
+                              Quote(out.string()) + " 2>" + Quote(err.string());
+        int raw = std::system(command.c_str());
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = ReadFile(out);
+        r.err = ReadFile(err);
+        return r;
+    }
+
+    // kvx-import with a terminal as standard input, into which `typed` is typed at once
+    // (the terminal holds it until the program reads), and files as standard output and
+    // error, as a user at a terminal who keeps the log.
+    Result RunAtTerminal(const std::vector<std::string>& args, const std::string& typed) {
+        fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        std::vector<std::string> argv{KVX_IMPORT};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> raw;
+        for (std::string& a : argv)
+            raw.push_back(a.data());
+        raw.push_back(nullptr);
+        int master = -1;
+        pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            ::execv(KVX_IMPORT, raw.data());
+            ::_exit(127);
+        }
+        Result r;
+        if (pid < 0) {
+            ADD_FAILURE() << "no terminal";
+            return r;
+        }
+        EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        for (;;) {
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ADD_FAILURE() << "kvx-import did not end";
+                break;
+            }
+            // The terminal echoes what was typed; read it so that nothing ever blocks.
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN) != 0) {
+                char echo[256];
+                if (::read(master, echo, sizeof echo) < 0)
+                    ::usleep(20000);
+            }
+        }
+        ::close(master);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadFile(out);
+        r.err = ReadFile(err);
+        return r;
+    }
+
+    // The data files of the help's and the README's examples under their names there.
+    void ExampleFiles(const fs::path& folder) {
+        const std::vector<std::string> pst = Pst("examples.store");
+        ASSERT_EQ(pst.size(), 2u);
+        fs::create_directories(folder);
+        fs::copy_file(pst[0], folder / "Outlook.pst", fs::copy_options::overwrite_existing);
+        fs::copy_file(pst[1], folder / "Archive.pst", fs::copy_options::overwrite_existing);
+    }
+
     fs::path dir_;
 };
 
 TEST_F(KvxImport, ListsTheContactFoldersAsTheTreeShowsThem) {
-    Result r = Run(With({"--list-folders"}, Pst("two-stores.store")));
+    const std::vector<std::string> pst = Pst("two-stores.store");
+    ASSERT_EQ(pst.size(), 2u);
+    Result r = Run(With({"--list-folders"}, pst));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"0\t0\t\\Contacts", "1\t1\t\\Contacts\\Family",
-                                                      "2\t0\t\\Archive\\Old contacts"}));
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{"0\t0\t\\Contacts\t" + pst[0], "1\t1\t\\Contacts\\Family\t" + pst[0],
+                                        "2\t0\t\\Archive\\Old contacts\t" + pst[1]}));
 }
 
 // Every option combination gives the bytes and the log of the engine run in-process on
@@ -343,6 +445,296 @@ TEST_F(KvxImport, HelpAndVersion) {
     Result version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "kvx-import 0.2.1\n");
+}
+
+// A full disk or a closed output is an error, never a short file passed off as success.
+TEST_F(KvxImport, StandardOutputThatCannotBeWrittenIsAnError) {
+    const std::vector<std::string> pst = Pst("two-stores.store");
+    fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    std::string files;
+    for (const std::string& f : pst)
+        files += " " + Quote(f);
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string err;
+    } cases[] = {
+        {"the contacts", "kvx-import --print --duplicates overwrite" + files + " >/dev/full",
+         "kvx-import: cannot write the contacts to standard output: No space left on device\n"},
+        {"-o -", "kvx-import -o - --duplicates overwrite" + files + " >/dev/full",
+         "kvx-import: cannot write the contacts to standard output: No space left on device\n"},
+        {"the log", "kvx-import -o " + Quote(out.string()) + " --duplicates overwrite" + files + " >/dev/full",
+         "kvx-import: cannot write to standard output: No space left on device\n"},
+        {"the folder list", "kvx-import --list-folders" + files + " >/dev/full",
+         "kvx-import: cannot write to standard output: No space left on device\n"},
+        {"the help", "kvx-import --help >/dev/full",
+         "kvx-import: cannot write to standard output: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Result r = Shell(c.command, dir_);
+        EXPECT_EQ(r.status, 4);
+        EXPECT_TRUE(Has(r.err, c.err)) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(out / "CONTACTS.XML")) << "a run whose log was lost is not saved";
+}
+
+TEST_F(KvxImport, ChoosesFoldersByIndexPathOrFileAndPath) {
+    const std::vector<std::string> pst = Pst("examples.store");
+    ASSERT_EQ(pst.size(), 2u);
+    Result list = Run(With({"--list-folders"}, pst));
+    EXPECT_EQ(Lines(list.out),
+              (std::vector<std::string>{"0\t0\t\\Contacts\t" + pst[0], "1\t1\t\\Contacts\\Family\t" + pst[0],
+                                        "2\t0\t\\Contacts\t" + pst[1]}));
+    const std::string archive = pst[1];
+    const std::string archiveElsewhere = (dir_ / "." / fs::path(pst[1]).filename()).string();
+    struct Case {
+        std::vector<std::string> choices;
+        int status;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{"0"}, 0, {"Ann Lee", "Carl Dorn"}},
+        {{"2", "1"}, 0, {"Eve Lee", "Bob Stone"}},
+        {{"\\Contacts"}, 0, {"Ann Lee", "Carl Dorn", "Bob Stone"}},
+        {{archive + ":\\Contacts"}, 0, {"Bob Stone"}},
+        {{pst[0] + ":\\Contacts"}, 0, {"Ann Lee", "Carl Dorn"}},
+        {{archiveElsewhere + ":\\Contacts"}, 0, {"Bob Stone"}},
+        {{pst[0] + ":\\Contacts\\Family", "\\Contacts"}, 0, {"Ann Lee", "Carl Dorn", "Eve Lee", "Bob Stone"}},
+        {{"3"}, 2, {}},
+        {{archive + ":\\Contacts\\Family"}, 2, {}},
+        {{(dir_ / "other.pst").string() + ":\\Contacts"}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& choice : c.choices)
+            args.insert(args.end(), {"-f", choice});
+        args.push_back("--print");
+        SCOPED_TRACE(c.choices.front());
+        Result r = Run(With(args, pst));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(Names(r.out), c.names);
+        if (c.status == 2) {
+            EXPECT_TRUE(Has(r.err, "no contact folder \"" + c.choices.back() + "\" (see --list-folders)")) << r.err;
+        }
+    }
+}
+
+// The examples are run as they stand, in order, each one on what the ones before it left.
+TEST_F(KvxImport, ExamplesOfTheHelpRunAsWritten) {
+    Result help = Run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    std::string script = "set -ex\n";
+    bool inExamples = false;
+    int examples = 0;
+    for (const std::string& line : Lines(help.out)) {
+        if (line == "Examples:") {
+            inExamples = true;
+            continue;
+        }
+        if (inExamples && line.empty())
+            break;
+        if (inExamples) {
+            script += line + "\n";
+            examples += Has(line, "kvx-import ") ? 1 : 0;
+        }
+    }
+    ASSERT_GE(examples, 3) << help.out;
+    ExampleFiles(dir_);
+    fs::create_directories(dir_ / "PSP/GAME/__SCE__Velmora/Data");
+    Result r = Shell(script, dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "2\t0\t\\Contacts\tArchive.pst\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "<name>Bob Stone</name>")) << r.out;
+    EXPECT_EQ(Names(ReadFile(dir_ / "PSP/GAME/__SCE__Velmora/Data/CONTACTS.XML")),
+              (std::vector<std::string>{"Ann Lee", "Carl Dorn", "Eve Lee", "Bob Stone"}));
+}
+
+TEST_F(KvxImport, ExamplesOfTheReadmeRunAsWritten) {
+    const std::string readme = ReadFile(KVX_README);
+    std::size_t section = readme.find("## From the command line: `kvx-import`");
+    ASSERT_NE(section, std::string::npos);
+    std::size_t begin = readme.find("```sh\n", section);
+    std::size_t end = readme.find("```\n", begin + 6);
+    ASSERT_NE(end, std::string::npos);
+    const std::string block = readme.substr(begin + 6, end - begin - 6);
+    ASSERT_TRUE(Has(block, "kvx-import ")) << block;
+
+    ExampleFiles(dir_ / "Documents" / "Outlook Files");
+    fs::create_directories(dir_ / "psp/PSP/GAME/__SCE__Velmora/Data");
+    Result r = Shell("set -ex\n" + block, dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "0\t0\t\\Contacts\tOutlook.pst\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "<name>Bob Stone</name>")) << r.out;
+    EXPECT_TRUE(
+        Has(r.err, "Saved " + (dir_ / "psp/PSP/GAME/__SCE__Velmora/Data/CONTACTS.XML").string() + " (4 contacts).\n"))
+        << r.err;
+}
+
+// What the user is told after the log, and what the exit status says.
+TEST_F(KvxImport, TellsWhatBecameOfTheRun) {
+    const std::vector<std::string> duplicates = Pst("two-stores.store");
+    fs::path out = dir_ / "out";
+    fs::create_directories(out);
+
+    Result saved = Run(With({"-o", out.string()}, Pst("examples.store")));
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.err, "Saved " + (out / "CONTACTS.XML").string() + " (4 contacts).\n");
+
+    Result unanswered = Run(With({"--print"}, duplicates));
+    EXPECT_EQ(unanswered.status, 1);
+    EXPECT_TRUE(Has(unanswered.err, "The import process was cancelled by the user.\n"));
+    EXPECT_TRUE(
+        Has(unanswered.err, "kvx-import: a duplicate needs an answer: use --duplicates overwrite|skip|cancel\n"))
+        << unanswered.err;
+    Result chosen = Run(With({"--duplicates", "cancel", "--print"}, duplicates));
+    EXPECT_EQ(chosen.status, 1);
+    EXPECT_FALSE(Has(chosen.err, "needs an answer")) << "a cancel asked for is no missing answer";
+
+    // At a terminal the folder is checked before the first duplicate is asked about.
+    Result missing = RunAtTerminal(With({"-o", (dir_ / "absent").string()}, duplicates), "y\n");
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_EQ(missing.err, "kvx-import: Cannot create file \"" + (dir_ / "absent" / "CONTACTS.XML").string() +
+                               "\". No such file or directory\n");
+    EXPECT_EQ(missing.out, "");
+}
+
+TEST_F(KvxImport, OverwriteQuestionAtTheTerminal) {
+    const std::vector<std::string> pst = Pst("examples.store");
+    const std::string question = "This folder already contains a Velmora contacts file. Overwrite it? [y/n]: ";
+    fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    WriteFile(out / "CONTACTS.XML", "keep me");
+
+    Result declined = RunAtTerminal(With({"-o", out.string()}, pst), "n\n");
+    EXPECT_EQ(declined.status, 1);
+    EXPECT_EQ(declined.err, question + "kvx-import: not saved\n");
+    EXPECT_EQ(ReadFile(out / "CONTACTS.XML"), "keep me");
+
+    // The end of input ends the prompt's line before anything else is said.
+    Result ended = RunAtTerminal(With({"-o", out.string()}, pst), "\x04");
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.err, question + "\nkvx-import: not saved\n");
+    EXPECT_EQ(ReadFile(out / "CONTACTS.XML"), "keep me");
+
+    Result duplicate = RunAtTerminal(With({"-o", out.string()}, Pst("two-stores.store")), "\x04");
+    EXPECT_EQ(duplicate.status, 1);
+    EXPECT_TRUE(Has(duplicate.err, "(\"ya\", \"na\"): \n")) << duplicate.err;
+
+    Result accepted = RunAtTerminal(With({"-o", out.string()}, pst), "y\n");
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_EQ(Names(ReadFile(out / "CONTACTS.XML")).size(), 4u);
+}
+
+// A PSP reads its contacts file whatever the letter case of its name, so the file already
+// there is the one replaced and no second one appears beside it.
+TEST_F(KvxImport, ReplacesTheContactsFileUnderItsOwnName) {
+    const std::vector<std::string> pst = Pst("examples.store");
+    fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    WriteFile(out / "contacts.xml", "keep me");
+    auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(out))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+
+    Result refused = Run(With({"-o", out.string()}, pst));
+    EXPECT_EQ(refused.status, 4);
+    EXPECT_TRUE(Has(refused.err, (out / "contacts.xml").string() + " already exists; use --force")) << refused.err;
+    EXPECT_EQ(refused.out, "") << "refused before the run";
+
+    Result asked = RunAtTerminal(With({"-o", out.string()}, pst), "n\n");
+    EXPECT_EQ(asked.status, 1);
+    EXPECT_EQ(ReadFile(out / "contacts.xml"), "keep me");
+
+    Result forced = Run(With({"-o", out.string(), "--force"}, pst));
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(entries(), std::vector<std::string>{"contacts.xml"});
+    EXPECT_EQ(Names(ReadFile(out / "contacts.xml")).size(), 4u);
+    EXPECT_TRUE(Has(forced.err, "Saved " + (out / "contacts.xml").string())) << forced.err;
+
+    WriteFile(out / "contacts.xml", "keep me");
+    Result yes = RunAtTerminal(With({"-o", out.string()}, pst), "y\n");
+    EXPECT_EQ(yes.status, 0) << yes.err;
+    EXPECT_EQ(entries(), std::vector<std::string>{"contacts.xml"});
+    EXPECT_EQ(Names(ReadFile(out / "contacts.xml")).size(), 4u);
+}
+
+// File names are the file system's bytes (UTF-8 here) and reach the terminal unchanged.
+TEST_F(KvxImport, NamesFilesAsTheFileSystemDoes) {
+    const std::vector<std::string> pst = Pst("examples.store");
+    fs::path folder = dir_ / "d\xc3\xbcr";
+    fs::create_directories(folder / "malformed");
+    WriteFile(folder / "malformed" / "CONTACTS.XML", "<contacts><contact></contacts>");
+    const std::string target = (folder / "CONTACTS.XML").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"open",
+         {"-a", target, "--print"},
+         3,
+         "kvx-import: Cannot open file \"" + target + "\". No such file or directory\n"},
+        {"malformed",
+         {"-a", (folder / "malformed" / "CONTACTS.XML").string(), "--print"},
+         3,
+         "kvx-import: " + (folder / "malformed" / "CONTACTS.XML").string() +
+             ": Invalid XML Element: Erroneous end of tag, expecting </contact> but </contacts> found\n"},
+        {"create",
+         {"-o", (folder / "absent").string()},
+         4,
+         "kvx-import: Cannot create file \"" + (folder / "absent" / "CONTACTS.XML").string() +
+             "\". No such file or directory\n"},
+        {"saved", {"-o", folder.string()}, 0, "Saved " + target + " (4 contacts).\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Result r = Run(With(c.args, pst));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    // A write that fails half-way: no file may grow at all.
+    std::string files;
+    for (const std::string& f : pst)
+        files += " " + Quote(f);
+    Result r = Shell("(trap '' XFSZ; ulimit -f 0; kvx-import --force -o " + Quote(folder.string()) + files +
+                         " 2>&1 >/dev/null; echo \"exit $?\") | cat",
+                     dir_);
+    EXPECT_EQ(r.out, "kvx-import: Cannot write file \"" + target + "\". File too large\nexit 4\n");
+    EXPECT_EQ(Names(ReadFile(target)).size(), 4u) << "the file of the run before stays whole";
+}
+
+// One unreadable file costs only its own contacts; with none readable the run stops.
+TEST_F(KvxImport, DataFilesThatCannotBeReadAreLeftOut) {
+    const std::vector<std::string> pst = Pst("examples.store");
+    fs::path notPst = dir_ / "notes.pst";
+    WriteFile(notPst, std::string(4096, 'x'));
+    fs::path absent = dir_ / "absent.pst";
+
+    Result some = Run({"--print", notPst.string(), pst[1], absent.string()});
+    EXPECT_EQ(some.status, 0) << some.err;
+    EXPECT_EQ(Names(some.out), std::vector<std::string>{"Bob Stone"});
+    std::vector<std::string> errors = Lines(some.err);
+    ASSERT_GE(errors.size(), 2u) << some.err;
+    EXPECT_TRUE(Has(errors[0], "kvx-import: ") && Has(errors[0], notPst.string())) << some.err;
+    EXPECT_TRUE(Has(errors[1], "kvx-import: ") && Has(errors[1], absent.string())) << some.err;
+
+    Result listed = Run({"--list-folders", notPst.string(), pst[1]});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "0\t0\t\\Contacts\t" + pst[1] + "\n");
+
+    Result none = Run({"--print", notPst.string(), absent.string()});
+    EXPECT_EQ(none.status, 3);
+    errors = Lines(none.err);
+    ASSERT_EQ(errors.size(), 3u) << none.err;
+    EXPECT_TRUE(Has(errors[0], "kvx-import: ") && Has(errors[0], notPst.string())) << none.err;
+    EXPECT_TRUE(Has(errors[1], "kvx-import: ") && Has(errors[1], absent.string())) << none.err;
+    EXPECT_EQ(errors[2], "kvx-import: Cannot access the Outlook Contacts Folders.");
 }
 
 } // namespace
