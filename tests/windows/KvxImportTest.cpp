@@ -146,12 +146,13 @@ TEST_F(KvxImportTest, ListsTheContactFoldersOfTheRunningOutlook) {
     const Outcome run = RunKvxImport(L"--list-folders");
     EXPECT_EQ(run.Status, 0u) << run.Err;
     // The tree as the wizard builds it (a folder's path starts again after a folder without
-    // subfolders); standard output is in text mode, as for any Windows console program.
-    EXPECT_EQ(run.Out, "0\t0\t\\Contacts\r\n"
-                       "1\t1\t\\Contacts\\Family\r\n"
-                       "2\t1\t\\Empty contacts\r\n"
-                       "3\t0\t\\Archive\r\n"
-                       "4\t0\t\\Old\r\n");
+    // subfolders), each with the store it belongs to, since a live Outlook has no data
+    // files to name; standard output is in text mode, as for any Windows console program.
+    EXPECT_EQ(run.Out, "0\t0\t\\Contacts\tPersonal Folders\r\n"
+                       "1\t1\t\\Contacts\\Family\tPersonal Folders\r\n"
+                       "2\t1\t\\Empty contacts\tPersonal Folders\r\n"
+                       "3\t0\t\\Archive\tArchive\r\n"
+                       "4\t0\t\\Old\tArchive\r\n");
 }
 
 TEST_F(KvxImportTest, SelectsAFolderWhoseNameIsOutsideAscii) {
