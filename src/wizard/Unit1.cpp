@@ -94,9 +94,11 @@ TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplicat
     InstallFontSubstitutes();
     ui->setupUi(this);
     setFixedSize(427, 355);
-    // The pages get their real size from the layout; fitting before that would measure
-    // them at the designer's default size.
+    // The pages get their real size from the layout, which sizes only the page shown;
+    // fitting before that would measure the others at the designer's default size.
     layout()->activate();
+    for (int i = 0; i < ui->PageControl1->count(); ++i)
+        ui->PageControl1->widget(i)->resize(ui->PageControl1->size());
     FitTexts();
     // The log is read-only, yet the keyboard moves through it (Ctrl+End to its end).
     ui->mLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -224,6 +226,8 @@ void TForm1::SetCurrentPage(int page) {
 void TForm1::SetHeaderVisible(bool on) {
     ui->Shape1->setVisible(on);
     ui->pnlHeader->setVisible(on);
+    // The page area takes the band's room at once, not at the next turn of the event loop.
+    layout()->activate();
 }
 
 void TForm1::SetHeaderTexts(const char* bold, const char* regular) {

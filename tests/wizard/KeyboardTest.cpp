@@ -26,6 +26,7 @@ TEST(Keyboard, EnterNeverCancels) {
         SCOPED_TRACE(start);
         WizardHarness w;
         Activate(w.form);
+        w.ui().cbViewXML->setChecked(start == pgPreview);
         while (w.form.CurrentPage() < start) {
             if (w.form.CurrentPage() == pgProcess && !w.ui().btnNext->isEnabled())
                 w.Proceed();
@@ -50,8 +51,8 @@ TEST(Keyboard, EnterNeverCancels) {
         }
         EXPECT_TRUE(w.form.isVisible());
         // Enter still works forward: the walk ends on the process page (no run yet) or,
-        // past it, on the save page.
-        EXPECT_EQ(seen.back(), start <= pgProcess ? pgProcess : pgSave);
+        // past it, on the save page. On the first page the focus starts on About.
+        EXPECT_EQ(seen.back(), start == pgWelcome ? pgWelcome : start <= pgProcess ? pgProcess : pgSave);
     }
 }
 

@@ -18,7 +18,8 @@ namespace {
 std::vector<std::string> CutTexts(QWidget& window) {
     std::vector<std::string> cut;
     for (QWidget* control : window.findChildren<QWidget*>()) {
-        if (control->window() != &window)
+        // What the window shows now: the frame and the current page.
+        if (control->window() != &window || !control->isVisibleTo(&window))
             continue;
         if (qobject_cast<QLabel*>(control) == nullptr && qobject_cast<QCheckBox*>(control) == nullptr &&
             qobject_cast<QRadioButton*>(control) == nullptr)
@@ -35,12 +36,13 @@ TEST(TextFit, TheTestsRunWithTheFixedFontSet) {
     WizardHarness w;
     // Without the metric-compatible font the measurements below would depend on whatever
     // the machine has; the tests' font configuration lists that font alone.
-    EXPECT_EQ(QFontInfo(w.form.font()).family(), "Liberation Sans") << "the package fonts-liberation2 is missing";
-    EXPECT_EQ(QFontInfo(w.ui().lblhdrboldtext->font()).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(w.form.font()).family().toStdString(), "Liberation Sans") << "the package fonts-liberation2 is missing";
+    EXPECT_EQ(QFontInfo(w.ui().lblhdrboldtext->font()).family().toStdString(), "Liberation Sans");
 }
 
 TEST(TextFit, EveryTextFitsOnEveryPageAndDialog) {
     WizardHarness w;
+    w.ui().cbViewXML->setChecked(true);
     // Each page sets its own header texts, so each is measured where it is shown.
     for (int page = pgWelcome; page <= pgSave; ++page) {
         SCOPED_TRACE(page);
@@ -52,6 +54,11 @@ TEST(TextFit, EveryTextFitsOnEveryPageAndDialog) {
     w.Next();
     ASSERT_EQ(w.form.CurrentPage(), pgFinished);
     EXPECT_EQ(CutTexts(w.form), std::vector<std::string>{});
+
+    WizardHarness cancelled;
+    cancelled.Cancel();
+    ASSERT_EQ(cancelled.form.CurrentPage(), pgCancelled);
+    EXPECT_EQ(CutTexts(cancelled.form), std::vector<std::string>{});
 
     TfrmContactExistsDlg& question = w.form.frmContactExistsDlg();
     question.Controls().lblerrormsg->setText(QStringLiteral("The contact Ann Lee already exists."));
