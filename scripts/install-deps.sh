@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev
     clang
     xvfb
+    fonts-liberation2
     libbfio-dev
     "$@"
 )

@@ -26,6 +26,13 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
+# The font set the GUI tests measure with, when the build made one: the pictures then show
+# what the tests check, whatever else the machine has installed.
+fonts="$(cd "$(dirname "$tool")" && pwd)/fonts.conf"
+if [[ -f "$fonts" ]]; then
+    export FONTCONFIG_FILE="$fonts"
+fi
+
 mkdir -p "$out"
 DISPLAY=":${display}" QT_QPA_PLATFORM=xcb "$tool" "$out"
 

@@ -55,10 +55,19 @@ int main(int argc, char* argv[]) {
                 return std::nullopt;
             return wizard::ToPath(*chosen);
         },
-        [](std::vector<std::string> paths) { return outlook::files::MakeDataFileApplication(std::move(paths)); });
+        [](std::vector<std::string> paths) { return outlook::files::MakeDataFileApplication(std::move(paths)); },
+        // A picked file that cannot be read: why, then the dialog again.
+        [&shell, &dialogParent](const std::string& reason) {
+            shell.MessageBox(dialogParent, wizard::FromMessage(reason), QString::fromLatin1(wizard::kApplicationTitle),
+                             wizard::MsgIcon::Error, wizard::MsgButtons::Ok);
+        });
 #endif
 
-    wizard::TForm1 form(shell, outlook, QStringLiteral(KVX_HOMEPAGE));
+    // Where the save's folder browser opens when no folder is preset. This is the place
+    // to offer a connected PSP's Data folder before the home folder.
+    const wizard::StartFolderFinder saveStartFolder = wizard::HomeStartFolder;
+
+    wizard::TForm1 form(shell, outlook, QStringLiteral(KVX_HOMEPAGE), nullptr, saveStartFolder);
     dialogParent = &form;
     form.show();
     return QApplication::exec();

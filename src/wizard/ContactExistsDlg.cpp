@@ -15,6 +15,9 @@ TfrmContactExistsDlg::TfrmContactExistsDlg(QWidget* parent)
     ui->lblerrormsg->setProperty(kFixedSizeProperty, true);
     setFixedSize(272, 113);
     AutoSizeLabels(this);
+    // Where the font is wider than designed the check box wraps down to the cream band;
+    // it is drawn above the band then, so its text is never hidden.
+    ui->cbKeepAnswer->raise();
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(import::mrYes); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { done(import::mrNo); });
     connect(ui->Button3, &QPushButton::clicked, this, [this] { done(import::mrCancel); });

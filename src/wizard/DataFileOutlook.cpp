@@ -10,9 +10,9 @@
 namespace wizard {
 
 DataFileOutlook::DataFileOutlook(std::vector<std::string> arguments, std::string dataFileFolder, FileAsker askForFile,
-                                 Opener open)
+                                 Opener open, ReasonTeller tellReason)
     : arguments_(std::move(arguments)), dataFileFolder_(std::move(dataFileFolder)), askForFile_(std::move(askForFile)),
-      open_(std::move(open)) {}
+      open_(std::move(open)), tellReason_(std::move(tellReason)) {}
 
 std::vector<std::string> DataFileOutlook::DataFilesIn(const std::string& folder) {
     std::vector<std::string> files;
@@ -38,20 +38,45 @@ void DataFileOutlook::Connect() {
         application_->Connect();
         return;
     }
+    auto openAll = [this](std::vector<std::string> files) {
+        auto application = open_(std::move(files));
+        if (!application)
+            throw outlook::OutlookError("The Outlook data files cannot be opened.", outlook::hresult::E_FAIL_);
+        try {
+            application->Connect();
+        } catch (...) {
+            failures_ = application->OpenFailures();
+            throw;
+        }
+        failures_ = application->OpenFailures();
+        application_ = std::move(application);
+    };
+    failures_.clear();
     std::vector<std::string> files = arguments_;
     if (files.empty())
         files = DataFilesIn(dataFileFolder_);
-    if (files.empty()) {
-        std::optional<std::string> chosen = askForFile_ ? askForFile_() : std::nullopt;
-        if (!chosen || chosen->empty())
-            throw outlook::OutlookError("No Outlook data file was chosen.", outlook::hresult::E_FAIL_);
-        files.push_back(std::move(*chosen));
+    if (!files.empty()) {
+        openAll(std::move(files));
+        return;
     }
-    auto application = open_(std::move(files));
-    if (!application)
-        throw outlook::OutlookError("The Outlook data files cannot be opened.", outlook::hresult::E_FAIL_);
-    application->Connect();
-    application_ = std::move(application);
+    // Nothing found: the user picks one file at a time until one opens or the dialog is
+    // cancelled. A file that cannot be read is no reason to give up the whole wizard.
+    for (;;) {
+        std::optional<std::string> chosen = askForFile_ ? askForFile_() : std::nullopt;
+        if (!chosen || chosen->empty()) {
+            failures_.clear();
+            throw outlook::OutlookError("No Outlook data file was chosen.", outlook::hresult::E_FAIL_);
+        }
+        try {
+            openAll({*chosen});
+            return;
+        } catch (const outlook::OutlookError& error) {
+            if (!tellReason_)
+                throw;
+            failures_.clear();
+            tellReason_(error.what());
+        }
+    }
 }
 
 bool DataFileOutlook::Connected() const {
@@ -62,6 +87,10 @@ std::shared_ptr<outlook::NameSpace> DataFileOutlook::Session() {
     if (!application_)
         throw outlook::OutlookError("Outlook is not connected.", outlook::hresult::E_FAIL_);
     return application_->Session();
+}
+
+std::vector<std::string> DataFileOutlook::TakeWarnings() {
+    return application_ ? application_->TakeWarnings() : std::vector<std::string>{};
 }
 
 void DataFileOutlook::Disconnect() {

@@ -9,9 +9,12 @@
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -35,6 +38,19 @@ void InstallFontSubstitutes() {
     (void)installed;
 }
 
+bool IsContactsFileName(const QString& name) {
+    if (name.size() != kContactsFileName.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = name[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+        if (c != kContactsFileName[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 const QImage& WizardPicture() {
     static const QImage picture = LoadJpeg(QStringLiteral(":/wizard.jpg"));
     return picture;
@@ -49,27 +65,43 @@ bool IsContactsFileTarget(const QString& path) {
     if (!info.isFile())
         return false;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString name = path.mid(slash + 1);
-    if (name.size() != kContactsFileName.size())
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char16_t c = name[i].unicode();
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - u'a' + u'A');
-        if (c != kContactsFileName[i].unicode())
-            return false;
-    }
-    return true;
+    return IsContactsFileName(path.mid(slash + 1));
 }
 
-TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplication, QString homepage, QWidget* parent)
+QString ContactsFileIn(const QString& folder) {
+    const QDir dir(folder);
+    if (dir.exists(kContactsFileName) && QFileInfo(dir.filePath(kContactsFileName)).isFile())
+        return dir.filePath(kContactsFileName);
+    // On a file system that tells letter case apart the file the user copied there may be
+    // spelled otherwise; it is still the one file Velmora reads, so it is replaced, not joined.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names)
+        if (IsContactsFileName(name))
+            return dir.filePath(name);
+    return dir.filePath(kContactsFileName);
+}
+
+QString HomeStartFolder() {
+    return QDir::homePath();
+}
+
+TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplication, QString homepage, QWidget* parent,
+               StartFolderFinder saveStartFolder)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::TForm1>()), shell_(shell), OutlookApplication1_(outlookApplication) {
+      ui(std::make_unique<Ui::TForm1>()), shell_(shell), OutlookApplication1_(outlookApplication),
+      saveStartFolder_(std::move(saveStartFolder)) {
     InstallFontSubstitutes();
     ui->setupUi(this);
     setFixedSize(427, 355);
-    AutoSizeLabels(this);
+    // The pages get their real size from the layout, which sizes only the page shown;
+    // fitting before that would measure the others at the designer's default size.
+    layout()->activate();
+    for (int i = 0; i < ui->PageControl1->count(); ++i)
+        ui->PageControl1->widget(i)->resize(ui->PageControl1->size());
+    FitTexts();
+    // The log is read-only, yet the keyboard moves through it (Ctrl+End to its end).
+    ui->mLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     move(357, 170);
     for (TImage* image : {ui->Image1, ui->Image2, ui->Image3})
         image->SetPicture(WizardPicture());
@@ -133,10 +165,19 @@ void TForm1::ConnectHandlers() {
     // Only the button that becomes selected runs the handler; re-selecting runs nothing.
     for (QRadioButton* radio : {ui->rdNew, ui->rdAppend}) {
         connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
+            UpdateRadioTabStops();
             if (checked)
                 Guarded([this] { rdAppendClick(); });
         });
     }
+    UpdateRadioTabStops();
+}
+
+void TForm1::UpdateRadioTabStops() {
+    // Tab enters the group at the selected button, arrows move within it; a button that
+    // is not selected still takes the focus from a click.
+    for (QRadioButton* radio : {ui->rdNew, ui->rdAppend})
+        radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 // ---- Start-up and shutdown -------------------------------------------------------------
@@ -185,11 +226,20 @@ void TForm1::SetCurrentPage(int page) {
 void TForm1::SetHeaderVisible(bool on) {
     ui->Shape1->setVisible(on);
     ui->pnlHeader->setVisible(on);
+    // The page area takes the band's room at once, not at the next turn of the event loop.
+    layout()->activate();
 }
 
 void TForm1::SetHeaderTexts(const char* bold, const char* regular) {
     ui->lblhdrboldtext->setText(QString::fromLatin1(bold));
     ui->lblhdrtext->setText(QString::fromLatin1(regular));
+    // Each page brings its own header texts, measured afresh.
+    FitLabel(ui->lblhdrboldtext, this);
+    FitLabel(ui->lblhdrtext, this);
+}
+
+void TForm1::FitTexts() {
+    AutoSizeLabels(this);
 }
 
 void TForm1::btnNextClick() {
@@ -235,7 +285,7 @@ void TForm1::UpdatePage() {
     case pgWelcome:
         SetHeaderVisible(false);
         ui->btnPrev->setEnabled(false);
-        ui->btnNext->setEnabled(true);
+        SetNextEnabled(true);
         break;
     case pgTarget:
         SetHeaderVisible(true);
@@ -245,11 +295,20 @@ void TForm1::UpdatePage() {
         break;
     case pgFolders:
         SetHeaderTexts("Contacts folders selection.", "Select the folders to include in the import process.");
-        folderTree_->FillFoldersTree();
+        if (folderState_.Tag == 0) {
+            folderTree_->FillFoldersTree();
+            // A failed build has closed the window already.
+            if (isVisible() && OutlookApplication1_.Connected()) {
+                ReportOpenFailures();
+                ReportWarnings();
+            }
+        } else {
+            folderTree_->FillFoldersTree();
+        }
         break;
     case pgPreferences:
         SetHeaderTexts("Preferences", "Set your preferences here.");
-        ui->btnNext->setEnabled(true);
+        SetNextEnabled(true);
         break;
     case pgProcess:
         SetHeaderTexts("Generate the contacts list.",
@@ -289,10 +348,10 @@ void TForm1::rdAppendClick() {
 void TForm1::edtXMLFileChange() {
     const QString text = ui->edtXMLFile->text();
     if (!ui->rdAppend->isChecked()) {
-        ui->btnNext->setEnabled(true);
+        SetNextEnabled(true);
         return;
     }
-    ui->btnNext->setEnabled(IsContactsFileTarget(text));
+    SetNextEnabled(IsContactsFileTarget(text));
 }
 
 void TForm1::btnBrowseClick() {
@@ -343,7 +402,34 @@ void TForm1::jvtvFoldersTreeDblClick() {}
 // ---- Process page -----------------------------------------------------------------------
 
 void TForm1::btnProcessClick() {
-    importRun_->btnProcessClick();
+    try {
+        importRun_->btnProcessClick();
+    } catch (...) {
+        ReportWarnings();
+        throw;
+    }
+    ReportWarnings();
+}
+
+void TForm1::ReportOpenFailures() {
+    const std::vector<std::string> failures = OutlookApplication1_.OpenFailures();
+    if (failures.empty())
+        return;
+    QString text = QStringLiteral("These Outlook data files cannot be read; their folders are not listed:");
+    for (const std::string& failure : failures)
+        text += QLatin1Char('\n') + FromMessage(failure);
+    shell_.MessageBox(this, text, QString::fromLatin1(kApplicationTitle), MsgIcon::Error, MsgButtons::Ok);
+}
+
+void TForm1::ReportWarnings() {
+    const std::vector<std::string> warnings = OutlookApplication1_.TakeWarnings();
+    if (warnings.empty())
+        return;
+    QStringList lines;
+    for (const std::string& warning : warnings)
+        lines.append(FromMessage(warning));
+    shell_.MessageBox(this, lines.join(QLatin1Char('\n')), QString::fromLatin1(kApplicationTitle), MsgIcon::Warning,
+                      MsgButtons::Ok);
 }
 
 // ---- Preview, save and finish -------------------------------------------------------------
@@ -374,15 +460,17 @@ bool TForm1::SaveContactsFile() {
     std::string& folder = folderState_.ContactsFolder;
     if (!folder.empty() && !QFileInfo(FromPath(folder)).isDir())
         folder.clear();
+    // With nothing preset the browser starts where the user keeps files, not wherever
+    // the program happened to be started from.
+    QString start = FromPath(folder);
+    if (start.isEmpty() && saveStartFolder_)
+        start = saveStartFolder_();
     const std::optional<QString> chosen =
-        shell_.BrowseForFolder(this, QStringLiteral("Contacts file destination folder :"), FromPath(folder));
+        shell_.BrowseForFolder(this, QStringLiteral("Contacts file destination folder :"), start);
     if (!chosen)
         return false;
     folder = ToPath(*chosen);
-    QString target = *chosen;
-    if (!target.endsWith(QLatin1Char('/')))
-        target += QLatin1Char('/');
-    target += kContactsFileName;
+    const QString target = ContactsFileIn(*chosen);
     if (QFileInfo::exists(target) &&
         shell_.MessageBox(this, QStringLiteral("This folder already contains a Velmora contacts file. Overwrite it?"),
                           QStringLiteral("Overwrite the contacts file ?"), MsgIcon::Warning,
@@ -411,7 +499,24 @@ bool TForm1::NewFileMode() const {
 }
 
 void TForm1::SetNextEnabled(bool on) {
+    // Disabling the focused Next would hand the focus on to Cancel, where the user's next
+    // Enter would end the wizard; it goes into the page instead.
+    if (!on && ui->btnNext->hasFocus())
+        MoveFocusIntoPage();
     ui->btnNext->setEnabled(on);
+}
+
+void TForm1::MoveFocusIntoPage() {
+    QWidget* page = ui->PageControl1->currentWidget();
+    for (QWidget* w = ui->btnNext->nextInFocusChain(); w != ui->btnNext; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
+            w->isVisibleTo(page)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // A page without any control: the bar's first button, which never ends the wizard.
+    ui->Button1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::SetCheckAllEnabled(bool on) {
@@ -423,7 +528,11 @@ void TForm1::SetUncheckAllEnabled(bool on) {
 }
 
 void TForm1::ShowErrorBox(const std::string& text, const std::string& caption) {
-    shell_.MessageBox(this, FromAnsi(text), FromAnsi(caption), MsgIcon::Error, MsgButtons::Ok);
+    // The box that ends the wizard says which data files failed and why, one per line.
+    QString shown = FromAnsi(text);
+    for (const std::string& failure : OutlookApplication1_.OpenFailures())
+        shown += QLatin1Char('\n') + FromMessage(failure);
+    shell_.MessageBox(this, shown, FromAnsi(caption), MsgIcon::Error, MsgButtons::Ok);
 }
 
 void TForm1::CloseMainWindow() {
@@ -456,6 +565,9 @@ void TForm1::ClearLog() {
 }
 
 void TForm1::AddLogLine(const std::string& line) {
+    // Like a console, the log follows its end unless the user has scrolled up to read.
+    QScrollBar* bar = ui->mLog->verticalScrollBar();
+    const bool follow = bar->value() >= bar->maximum();
     // A fresh document already holds one empty block, so the first line goes into it;
     // every later line opens a block of its own, empty lines included.
     QTextCursor cursor(ui->mLog->document());
@@ -464,6 +576,10 @@ void TForm1::AddLogLine(const std::string& line) {
         cursor.insertBlock();
     cursor.insertText(FromAnsi(line));
     ++logLineCount_;
+    if (follow) {
+        ui->mLog->moveCursor(QTextCursor::End);
+        bar->setValue(bar->maximum());
+    }
 }
 
 QStringList TForm1::LogLines() const {

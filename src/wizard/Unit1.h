@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,11 +44,21 @@ enum Page : int {
 // only the ASCII letters upper-cased, is CONTACTS.XML.
 bool IsContactsFileTarget(const QString& path);
 
+// The file in folder that the save replaces: the one whose name is CONTACTS.XML in any
+// ASCII letter case (that exact spelling first when several are there), else the path
+// of a new CONTACTS.XML there.
+QString ContactsFileIn(const QString& folder);
+
+// Where the save's folder browser starts when no folder is preset.
+using StartFolderFinder = std::function<QString()>;
+// The user's home folder.
+QString HomeStartFolder();
+
 class TForm1 : public QDialog, public outlook::FolderPageView, public import::ImportView {
     Q_OBJECT
 public:
     TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplication, QString homepage,
-           QWidget* parent = nullptr);
+           QWidget* parent = nullptr, StartFolderFinder saveStartFolder = HomeStartFolder);
     ~TForm1() override;
 
     // Event handlers. The widgets' signals reach them through Guarded; called directly,
@@ -121,6 +132,16 @@ private:
     void SetHeaderTexts(const char* bold, const char* regular);
     // The save step; true when the file was written.
     bool SaveContactsFile();
+    // After the first build of the folders page: the files left out, then what was
+    // left out of the files that did open.
+    void ReportOpenFailures();
+    void ReportWarnings();
+    // Keeps the keyboard off Cancel when Next loses its enabled state under the focus.
+    void MoveFocusIntoPage();
+    // Radio buttons are one Tab stop, at the selected button.
+    void UpdateRadioTabStops();
+    // Fits every text to its control again; the window's layout must be final.
+    void FitTexts();
 
     std::unique_ptr<Ui::TForm1> ui;
     ShellDialogs& shell_;
@@ -128,6 +149,7 @@ private:
     TJvSimpleXML JvSimpleXML1_;
     outlook::FolderPageState folderState_;
     import::ImportState importState_;
+    StartFolderFinder saveStartFolder_;
     std::string openDialogFileName_; // OpenDialog1's file name, in the file system's encoding
     int logLineCount_ = 0;
     TfrmContactExistsDlg* frmContactExistsDlg_ = nullptr;

@@ -8,6 +8,8 @@
 #include "ui_ContactExistsDlg.h"
 #include "ui_Unit1.h"
 
+#include "QtShellDialogs.h"
+
 #include "../../src/import/ImportRun.h"
 #include "../../src/outlook/fake/FakeOutlook.h"
 
@@ -60,6 +62,40 @@ public:
 
 private:
     QString folder_;
+};
+
+// Outlook data files of which none can be read, as the wizard's last box names them.
+class UnreadableFiles : public outlook::fake::FakeOutlook {
+public:
+    UnreadableFiles() : FakeOutlook(outlook::fake::OutlookDescription{}) { FailCall("Application.Connect", kAlways); }
+    std::vector<std::string> OpenFailures() const override {
+        return {"\"/home/ann/Documents/Outlook Files/notes.pst\" is not an Outlook data file.",
+                "The Outlook data file \"/home/ann/Documents/Outlook Files/archive.pst\" is damaged: it has no root "
+                "folder."};
+    }
+};
+
+bool Save(QWidget& widget, const QDir& out, const QString& name);
+
+// Shows the real message boxes and photographs each one before dismissing it.
+class PhotographingShell : public wizard::QtShellDialogs {
+public:
+    PhotographingShell(const QDir& out, QString name) : out_(out), name_(std::move(name)) {}
+    int MessageBox(QWidget* parent, const QString& text, const QString& caption, wizard::MsgIcon icon,
+                   wizard::MsgButtons buttons) override {
+        QTimer::singleShot(200, [this] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                Saved = Save(*box, out_, name_);
+                box->close();
+            }
+        });
+        return QtShellDialogs::MessageBox(parent, text, caption, icon, buttons);
+    }
+    bool Saved = false;
+
+private:
+    QDir out_;
+    QString name_;
 };
 
 bool Save(QWidget& widget, const QDir& out, const QString& name) {
@@ -157,6 +193,15 @@ int main(int argc, char* argv[]) {
         form.Controls().btnCancel->click();
         QApplication::processEvents();
         ok &= Save(form, out, "page7-cancelled.png");
+    }
+    {
+        UnreadableFiles unreadable;
+        PhotographingShell photographer(out, QStringLiteral("dialog-data-file-error.png"));
+        wizard::TForm1 form(photographer, unreadable, QStringLiteral(KVX_HOMEPAGE));
+        form.show();
+        form.Controls().btnNext->click();
+        form.Controls().btnNext->click();
+        ok &= photographer.Saved;
     }
     return ok ? 0 : 1;
 }

@@ -50,7 +50,8 @@ TEST(WholeRun, NewFileModeWritesTheExpectedFile) {
     w.Next();
     ASSERT_EQ(w.form.CurrentPage(), pgFinished);
     EXPECT_EQ(w.shell.BrowserTitles, std::vector<QString>{"Contacts file destination folder :"});
-    EXPECT_EQ(w.shell.BrowserInitialFolders, std::vector<QString>{QString()});
+    // Nothing preset: the browser starts in the user's home folder.
+    EXPECT_EQ(w.shell.BrowserInitialFolders, std::vector<QString>{QDir::homePath()});
     EXPECT_EQ(ReadBytes(w.DirFile("CONTACTS.XML")), kExampleFile);
 
     w.ui().cbShowFolderOnClose->setChecked(true);
@@ -209,8 +210,38 @@ TEST(WholeRun, SaveStepFolderPreset) {
 
     w.shell.FolderAnswers.push_back(std::nullopt);
     w.Next();
-    EXPECT_EQ(w.shell.BrowserInitialFolders, (std::vector<QString>{QString(), QString(), dir.filePath("disk")}));
+    EXPECT_EQ(w.shell.BrowserInitialFolders,
+              (std::vector<QString>{QDir::homePath(), QDir::homePath(), dir.filePath("disk")}));
     EXPECT_EQ(w.form.ContactsFolder(), dir.filePath("disk").toStdString());
+}
+
+// A folder whose contacts file is spelled in other letters keeps one file: the question is
+// asked for it, and Yes replaces it under its own name.
+TEST(WholeRun, SaveReplacesTheContactsFileWhateverItsLetterCase) {
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite);
+        WizardHarness w;
+        WriteBytes(w.DirFile("contacts.xml"), "old");
+        WriteBytes(w.DirFile("CONTACTS.XML.BAK"), "backup");
+        w.GoTo(pgSave);
+        w.shell.FolderAnswers.push_back(w.Dir());
+        w.shell.YesNoAnswers.push_back(overwrite ? import::mrYes : import::mrNo);
+        w.Next();
+        EXPECT_EQ(w.form.CurrentPage(), overwrite ? pgFinished : pgSave);
+        ASSERT_EQ(w.shell.Messages.size(), 1u);
+        EXPECT_EQ(w.shell.Messages[0].Text, "This folder already contains a Velmora contacts file. Overwrite it?");
+        EXPECT_EQ(QDir(w.Dir()).entryList(QDir::Files, QDir::Name), (QStringList{"CONTACTS.XML.BAK", "contacts.xml"}));
+        EXPECT_EQ(ReadBytes(w.DirFile("contacts.xml")), overwrite ? kExampleFile : "old");
+    }
+    // With the exact spelling beside another one, the exact one is replaced.
+    WizardHarness w;
+    WriteBytes(w.DirFile("contacts.xml"), "lower");
+    WriteBytes(w.DirFile("CONTACTS.XML"), "upper");
+    EXPECT_EQ(ContactsFileIn(w.Dir()), w.DirFile("CONTACTS.XML"));
+    QFile::remove(w.DirFile("CONTACTS.XML"));
+    EXPECT_EQ(ContactsFileIn(w.Dir()), w.DirFile("contacts.xml"));
+    QFile::remove(w.DirFile("contacts.xml"));
+    EXPECT_EQ(ContactsFileIn(w.Dir()), w.DirFile("CONTACTS.XML"));
 }
 
 // A target that cannot be written: the error box, and the save page as it was.
