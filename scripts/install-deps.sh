@@ -12,6 +12,7 @@ packages=(
     clang
     xvfb
     libbfio-dev
+    dpkg-dev librsvg2-bin desktop-file-utils appstream lintian fonts-liberation2
     "$@"
 )
 
