@@ -5,9 +5,9 @@
 # Usage: check-package.sh PACKAGE_DIR VERSION SAMPLE_DATA_FILE
 set -euo pipefail
 
-package_dir=$1
+package_dir=$(realpath "$1")
 version=$2
-data_file=$3
+data_file=$(realpath "$3")
 
 fail() {
     echo "FAIL: $*" >&2
@@ -41,7 +41,7 @@ out=$(run "$root/usr/bin/kvx-import" --version) || fail "kvx-import --version fa
 
 out=$(cd "$root" && run "$root/usr/bin/kvx-import" --list-folders "$data_file" 2>&1) ||
     fail "kvx-import --list-folders failed: $out"
-for folder in 'Personal Folders\Contacts' 'Personal Folders\Contacts\Family'; do
+for folder in '\Contacts\Family' '\Colleagues\Former colleagues'; do
     grep -qF "$folder" <<<"$out" || fail "--list-folders does not show '$folder': $out"
 done
 
