@@ -32,5 +32,5 @@ timeout 5 env QT_QPA_PLATFORM=offscreen kvx_importer "$data_file" || status=$?
 echo "the wizard started and ran until stopped"
 
 if command -v lintian >/dev/null; then
-    lintian --info "$deb" || true
+    lintian -I --pedantic "$deb" || true
 fi
