@@ -42,7 +42,7 @@ run: deps
 	fi
 
 # Installed copies and the Debian package come from a Release build with Debian's hardening
-# flags. `make install PREFIX=~/.local` needs no root; DESTDIR is honoured.
+# flags. `make install PREFIX=$HOME/.local` needs no root; DESTDIR is honoured.
 PREFIX ?= /usr/local
 PKG_FLAGS := -fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2
 $(BUILD)/pkg/CMakeCache.txt:
