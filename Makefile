@@ -8,7 +8,7 @@ CCACHE := $(shell command -v ccache 2> /dev/null)
 export CCACHE_BASEDIR ?= $(abspath ..)
 CMAKE_CONFIGURE = cmake -S . -G "Unix Makefiles" -Wno-dev $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 
-.PHONY: all deps test test-native test-windows run bench fuzz screenshots format clean
+.PHONY: all deps test test-native test-windows run install package package-check bench fuzz screenshots format clean
 
 all: test
 
@@ -28,8 +28,11 @@ test-native: deps
 test-windows: deps
 	JOBS=$(JOBS) scripts/test-windows.sh $(BUILD)/windows
 
+# A build folder is configured once; later builds re-run CMake by themselves when a
+# CMakeLists.txt changes.
 run: deps
-	$(CMAKE_CONFIGURE) -B $(BUILD)/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVX_BUILD_TESTS=OFF
+	@[ -f $(BUILD)/run/CMakeCache.txt ] || \
+		$(CMAKE_CONFIGURE) -B $(BUILD)/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVX_BUILD_TESTS=OFF
 	cmake --build $(BUILD)/run -j$(JOBS)
 	@if [ -x $(BUILD)/run/src/app/kvx_importer ]; then \
 		$(BUILD)/run/src/app/kvx_importer $(BUILD)/run/assets/sample.pst \
@@ -37,6 +40,28 @@ run: deps
 	else \
 		echo "The wizard is not built yet: nothing to run."; exit 1; \
 	fi
+
+# Installed copies and the Debian package come from a Release build with Debian's hardening
+# flags. `make install PREFIX=$HOME/.local` needs no root; DESTDIR is honoured.
+PREFIX ?= /usr/local
+PKG_FLAGS := -fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2
+$(BUILD)/pkg/CMakeCache.txt:
+	$(CMAKE_CONFIGURE) -B $(BUILD)/pkg -DCMAKE_BUILD_TYPE=Release -DKVX_BUILD_TESTS=OFF \
+		"-DCMAKE_C_FLAGS=$(PKG_FLAGS)" "-DCMAKE_CXX_FLAGS=$(PKG_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now"
+
+install: $(BUILD)/pkg/CMakeCache.txt
+	cmake --build $(BUILD)/pkg -j$(JOBS)
+	cmake --install $(BUILD)/pkg --prefix "$(PREFIX)"
+
+package: deps $(BUILD)/pkg/CMakeCache.txt
+	cmake --build $(BUILD)/pkg -j$(JOBS)
+	rm -rf $(BUILD)/pkg/package
+	cd $(BUILD)/pkg && cpack -G DEB -B package
+	@ls $(BUILD)/pkg/package/*.deb
+
+# Installs the package on this machine for real, runs the installed programs, removes it.
+package-check: package
+	scripts/package-check.sh $(BUILD)/pkg/package/*.deb $(BUILD)/pkg/assets/sample.pst
 
 bench: deps
 	$(CMAKE_CONFIGURE) -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKVX_BUILD_TESTS=OFF -DKVX_BUILD_BENCH=ON

@@ -13,6 +13,7 @@ packages=(
     xvfb
     fonts-liberation2
     libbfio-dev
+    dpkg-dev librsvg2-bin desktop-file-utils appstream lintian fonts-liberation2
     "$@"
 )
 
