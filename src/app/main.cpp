@@ -65,9 +65,8 @@ int main(int argc, char* argv[]) {
 
     // Where the save's folder browser opens when no folder is preset. This is the place
     // to offer a connected PSP's Data folder before the home folder.
-    const wizard::StartFolderFinder saveStartFolder = wizard::HomeStartFolder;
 
-    wizard::TForm1 form(shell, outlook, QStringLiteral(KVX_HOMEPAGE), nullptr, saveStartFolder);
+    wizard::TForm1 form(shell, outlook, QStringLiteral(KVX_HOMEPAGE), nullptr, wizard::ConnectedPsp);
     dialogParent = &form;
     form.show();
     return QApplication::exec();

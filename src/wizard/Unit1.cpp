@@ -85,12 +85,29 @@ QString HomeStartFolder() {
     return QDir::homePath();
 }
 
+PspPlaces PspPlacesOf(const std::vector<psp::VelmoraDataFolder>& found) {
+    PspPlaces places;
+    if (!found.empty())
+        places.DataFolder = FromPath(found.front().Path);
+    for (const psp::VelmoraDataFolder& folder : found) {
+        if (folder.ContactsFile) {
+            places.ContactsFile = FromPath(*folder.ContactsFile);
+            break;
+        }
+    }
+    return places;
+}
+
+PspPlaces ConnectedPsp() {
+    return PspPlacesOf(psp::FindVelmoraDataFolders());
+}
+
 TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplication, QString homepage, QWidget* parent,
-               StartFolderFinder saveStartFolder)
+               PspLocator psp)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       ui(std::make_unique<Ui::TForm1>()), shell_(shell), OutlookApplication1_(outlookApplication),
-      saveStartFolder_(std::move(saveStartFolder)) {
+      psp_(std::move(psp)) {
     InstallFontSubstitutes();
     ui->setupUi(this);
     setFixedSize(427, 355);
@@ -340,6 +357,14 @@ void TForm1::UpdatePage() {
 
 void TForm1::rdAppendClick() {
     const bool append = ui->rdAppend->isChecked();
+    // The contacts file of a connected PSP is the one most users mean; the box still
+    // takes whatever they type or browse to instead.
+    if (append && ui->edtXMLFile->text().isEmpty() && psp_) {
+        const QString found = psp_().ContactsFile;
+        if (!found.isEmpty()) {
+            ui->edtXMLFile->setText(found);
+        }
+    }
     ui->edtXMLFile->setEnabled(append);
     ui->btnBrowse->setEnabled(append);
     edtXMLFileChange();
@@ -463,8 +488,10 @@ bool TForm1::SaveContactsFile() {
     // With nothing preset the browser starts where the user keeps files, not wherever
     // the program happened to be started from.
     QString start = FromPath(folder);
-    if (start.isEmpty() && saveStartFolder_)
-        start = saveStartFolder_();
+    if (start.isEmpty() && psp_)
+        start = psp_().DataFolder;
+    if (start.isEmpty())
+        start = HomeStartFolder();
     const std::optional<QString> chosen =
         shell_.BrowseForFolder(this, QStringLiteral("Contacts file destination folder :"), start);
     if (!chosen)

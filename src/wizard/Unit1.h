@@ -2,6 +2,8 @@
 // handlers that wire the folder tree, the import run and the save step to them.
 #pragma once
 
+#include "psp/VelmoraFolders.h"
+
 #include "../contacts/JvSimpleXml.h"
 #include "../import/ImportRun.h"
 #include "../outlook/FolderTree.h"
@@ -49,8 +51,17 @@ bool IsContactsFileTarget(const QString& path);
 // of a new CONTACTS.XML there.
 QString ContactsFileIn(const QString& folder);
 
-// Where the save's folder browser starts when no folder is preset.
-using StartFolderFinder = std::function<QString()>;
+// Where a connected PSP keeps Velmora's files; empty texts when no PSP is connected.
+struct PspPlaces {
+    QString DataFolder;
+    QString ContactsFile;
+};
+// Asked each time it matters, since a memory stick may be plugged in while the wizard runs.
+using PspLocator = std::function<PspPlaces()>;
+// The first Data folder found, and the first contacts file found in any of them.
+PspPlaces PspPlacesOf(const std::vector<psp::VelmoraDataFolder>& found);
+// The PSPs mounted on this machine.
+PspPlaces ConnectedPsp();
 // The user's home folder.
 QString HomeStartFolder();
 
@@ -58,7 +69,7 @@ class TForm1 : public QDialog, public outlook::FolderPageView, public import::Im
     Q_OBJECT
 public:
     TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplication, QString homepage,
-           QWidget* parent = nullptr, StartFolderFinder saveStartFolder = HomeStartFolder);
+           QWidget* parent = nullptr, PspLocator psp = {});
     ~TForm1() override;
 
     // Event handlers. The widgets' signals reach them through Guarded; called directly,
@@ -149,7 +160,7 @@ private:
     TJvSimpleXML JvSimpleXML1_;
     outlook::FolderPageState folderState_;
     import::ImportState importState_;
-    StartFolderFinder saveStartFolder_;
+    PspLocator psp_;
     std::string openDialogFileName_; // OpenDialog1's file name, in the file system's encoding
     int logLineCount_ = 0;
     TfrmContactExistsDlg* frmContactExistsDlg_ = nullptr;

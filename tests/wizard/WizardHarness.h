@@ -64,8 +64,9 @@ inline void WriteBytes(const QString& path, const std::string& bytes) {
 
 class WizardHarness {
 public:
-    explicit WizardHarness(const std::string& store = kExampleStore)
-        : outlook(outlook::fake::ParseOutlookDescription(store)), form(shell, outlook, QString::fromLatin1(kHomepage)) {
+    explicit WizardHarness(const std::string& store = kExampleStore, PspLocator psp = {})
+        : outlook(outlook::fake::ParseOutlookDescription(store)),
+          form(shell, outlook, QString::fromLatin1(kHomepage), nullptr, std::move(psp)) {
         form.show();
     }
 
