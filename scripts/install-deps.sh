@@ -12,6 +12,7 @@ packages=(
     clang
     xvfb
     libbfio-dev
+    libcsv-dev
     "$@"
 )
 
