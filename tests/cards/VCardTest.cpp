@@ -59,14 +59,14 @@ std::vector<Snippet> Snippets() {
          "EMAIL;TYPE=INTERNET;TYPE=HOME:ann@home.example\n"
          "EMAIL;TYPE=INTERNET,WORK,pref:ann@work.example\n"
          "TEL;TYPE=HOME,VOICE:01 23 45 67 89\nTEL;type=cell:06 12 34 56 78\n"
-         "ADR;TYPE=HOME:;;12 Mill Road;Springfield;IL;62701;USA\nEND:VCARD\n",
+         "ADR;TYPE=HOME:;;12 Mill Road\\, Flat 2;Springfield;IL;62701;USA\nEND:VCARD\n",
          Texts({{P::FullName, "Ann Lee"},
                 {P::FileAs, "Lee, Ann"},
                 {P::Email1Address, "ann@work.example"},
                 {P::Email1DisplayName, "Ann Lee (ann@work.example)"},
                 {P::Email2Address, "ann@home.example"},
                 {P::Email2DisplayName, "Ann Lee (ann@home.example)"},
-                {P::HomeAddress, "12 Mill Road\r\nSpringfield, IL  62701\r\nUSA"},
+                {P::HomeAddress, "12 Mill Road, Flat 2\r\nSpringfield, IL  62701\r\nUSA"},
                 {P::HomeTelephoneNumber, "01 23 45 67 89"},
                 {P::MobileTelephoneNumber, "06 12 34 56 78"}})},
         {"version 2.1, quoted-printable with soft breaks and charsets, bare types",

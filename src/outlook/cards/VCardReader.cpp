@@ -189,13 +189,35 @@ std::u16string Unescape(std::u16string_view text) {
     return SplitValue(text, 0xFFFF).front();
 }
 
+// Splits on unescaped `separator`, leaving the escapes for the parts' own reading.
+std::vector<std::u16string> SplitRaw(std::u16string_view text, char16_t separator) {
+    std::vector<std::u16string> parts(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            parts.back().push_back(text[i]);
+            parts.back().push_back(text[++i]);
+        } else if (text[i] == separator) {
+            parts.emplace_back();
+        } else {
+            parts.back().push_back(text[i]);
+        }
+    }
+    return parts;
+}
+
 std::u16string Component(const std::vector<std::u16string>& parts, std::size_t i) {
+    return i < parts.size() ? Unescape(parts[i]) : std::u16string{};
+}
+
+// A name part; after version 2.1 a part may list several values ("Ann,Marie"), read as
+// one text.
+std::u16string NamePart(const std::vector<std::u16string>& parts, std::size_t i, bool lists) {
     if (i >= parts.size())
         return {};
-    // Several values in one component (3.0 and later) are read as one text.
-    std::vector<std::u16string> values = SplitValue(parts[i], u',');
+    if (!lists)
+        return Unescape(parts[i]);
     std::u16string out;
-    for (const std::u16string& v : values) {
+    for (const std::u16string& v : SplitValue(parts[i], u',')) {
         if (v.empty())
             continue;
         if (!out.empty())
@@ -266,6 +288,7 @@ bool AddressKindOf(const std::vector<std::string>& words, AddressKind& kind) {
 
 // A card being read, with what its grouped labels may still decide.
 struct CardBuilder {
+    bool Version21 = false;
     CardContact Card;
     std::vector<std::pair<std::size_t, std::string>> UnsurePhones;    // index, group
     std::vector<std::pair<std::size_t, std::string>> UnsureAddresses; // index, group
@@ -275,12 +298,12 @@ struct CardBuilder {
         if (p.Name == "FN") {
             Card.FormattedName = Trim(Unescape(DecodeValue(p)));
         } else if (p.Name == "N") {
-            const auto parts = SplitValue(DecodeValue(p), u';');
-            Card.Family = Component(parts, 0);
-            Card.Given = Component(parts, 1);
-            Card.Middle = Component(parts, 2);
-            Card.Prefix = Component(parts, 3);
-            Card.Suffix = Component(parts, 4);
+            const auto parts = SplitRaw(DecodeValue(p), u';');
+            Card.Family = NamePart(parts, 0, !Version21);
+            Card.Given = NamePart(parts, 1, !Version21);
+            Card.Middle = NamePart(parts, 2, !Version21);
+            Card.Prefix = NamePart(parts, 3, !Version21);
+            Card.Suffix = NamePart(parts, 4, !Version21);
             if (const std::string* sortAs = p.Get("SORT-AS")) {
                 std::u16string fileAs;
                 for (const Param& param : p.Params)
@@ -292,7 +315,7 @@ struct CardBuilder {
         } else if (p.Name == "SORT-STRING") {
             Card.FileAs = Unescape(DecodeValue(p));
         } else if (p.Name == "ORG") {
-            Card.Organization = SplitValue(DecodeValue(p), u';').front();
+            Card.Organization = Component(SplitRaw(DecodeValue(p), u';'), 0);
         } else if (p.Name == "EMAIL") {
             CardEmail email;
             email.Address = Trim(Unescape(DecodeValue(p)));
@@ -315,7 +338,7 @@ struct CardBuilder {
                 UnsurePhones.emplace_back(Card.Phones.size(), p.Group);
             Card.Phones.push_back(std::move(phone));
         } else if (p.Name == "ADR") {
-            const auto parts = SplitValue(DecodeValue(p), u';');
+            const auto parts = SplitRaw(DecodeValue(p), u';');
             CardAddress address;
             std::u16string street = Component(parts, 2);
             for (std::size_t i : {std::size_t{1}, std::size_t{0}}) {
@@ -528,6 +551,7 @@ VCardReader::Result VCardReader::Next(CardContact& card) {
         }
         if (line.Cut)
             continue; // no value we read is that long
+        builder.Version21 = version21_;
         builder.Apply(p);
     }
     return inCard ? Result::Damaged : Result::End;
