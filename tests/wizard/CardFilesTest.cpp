@@ -8,14 +8,14 @@
 namespace wizard::test {
 namespace {
 
-struct Run {
+struct WizardRun {
     std::vector<std::string> Log;
     std::string Saved;
 };
 
 // Through every page with the files named on the command line; every question
 // answered Yes, the file saved into a fresh folder.
-Run RunWizard(const std::vector<std::string>& files) {
+WizardRun RunWizard(const std::vector<std::string>& files) {
     ScriptedShell shell;
     DataFileOutlook dataFiles(files, {}, {}, [](std::vector<std::string> paths) {
         return outlook::files::MakeDataFileApplication(std::move(paths));
@@ -25,7 +25,7 @@ Run RunWizard(const std::vector<std::string>& files) {
     while (form.CurrentPage() < pgProcess)
         form.Controls().btnNext->click();
     form.Controls().btnProcess->click();
-    Run run;
+    WizardRun run;
     for (const QString& line : form.LogLines())
         run.Log.push_back(line.toStdString());
     QTemporaryDir out;
@@ -53,7 +53,7 @@ TEST(CardFiles, AOneCardVCardAndAOneRowCsvGiveTheExampleFile) {
                     "TEL;TYPE=CELL:06 12 34 56 78\r\nEND:VCARD\r\n");
     WriteBytes(csv, "\xEF\xBB\xBF\"First Name\",\"Last Name\",\"Business Street\",\"Business Phone\"\r\n"
                     "\"Zo\xC3\xA9\",\"O'Hara\",\"Smith & Sons, 4 Quay Street\",\"01 98 76 54 32\"\r\n");
-    const Run run = RunWizard({vcf.toStdString(), csv.toStdString()});
+    const WizardRun run = RunWizard({vcf.toStdString(), csv.toStdString()});
     EXPECT_EQ(run.Log,
               (std::vector<std::string>{
                   "Folder \\Ann\\Contacts :", " - Adding contact Ann Lee", "--> New : 1, Overwrote : 0", "",
@@ -70,7 +70,7 @@ TEST(CardFiles, FiveThousandCards) {
         cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + std::to_string(i) + "\r\nEMAIL:p" + std::to_string(i) +
                  "@example.com\r\nEND:VCARD\r\n";
     WriteBytes(vcf, cards);
-    const Run run = RunWizard({vcf.toStdString()});
+    const WizardRun run = RunWizard({vcf.toStdString()});
     ASSERT_GE(run.Log.size(), 5005u);
     EXPECT_EQ(run.Log[0], "Folder \\many\\Contacts :");
     EXPECT_EQ(run.Log[5000], " - Adding contact Person 4999");
