@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kContacts = 100000;
+constexpr int kDataFiles = 4;
 
 std::string Path(const char* name) {
     return (std::filesystem::temp_directory_path() / name).string();
@@ -35,7 +36,10 @@ void WriteFiles(const std::string& vcf, const std::string& csv, const std::strin
     std::ofstream c(csv, std::ios::binary);
     c << "\"First Name\",\"Last Name\",\"E-mail Address\",\"E-mail 2 Address\",\"Home Street\",\"Home City\","
          "\"Home State\",\"Home Postal Code\",\"Home Country/Region\",\"Home Phone\",\"Mobile Phone\"\r\n";
-    outlook::fake::FolderDescription contacts{u"Contacts", "IPF.Contact", {}, {}};
+    // The data-file writer lays out files of up to about 30 MB: the same contacts go into
+    // four data files of 25,000 each, read together.
+    std::vector<outlook::fake::FolderDescription> parts(
+        kDataFiles, outlook::fake::FolderDescription{u"Contacts", "IPF.Contact", {}, {}});
     const std::string photo(6000, 'A');
     for (int i = 0; i < kContacts; ++i) {
         const std::string n = std::to_string(i);
@@ -67,17 +71,20 @@ void WriteFiles(const std::string& vcf, const std::string& csv, const std::strin
             item.Properties.emplace_back(P::Email2Address, Wide(other));
             item.Properties.emplace_back(P::Email2DisplayName, Wide("Person Number " + n + " (" + other + ")"));
         }
-        contacts.Items.push_back(std::move(item));
+        parts[static_cast<std::size_t>(i / (kContacts / kDataFiles))].Items.push_back(std::move(item));
     }
     outlook::fake::OutlookDescription description;
-    description.Stores.push_back({u"people", outlook::fake::FolderDescription{u"", "", {contacts}, {}}});
+    for (auto& part : parts)
+        description.Stores.push_back({u"people", outlook::fake::FolderDescription{u"", "", {std::move(part)}, {}}});
     pstwriter::WriteDescription(description, pst);
 }
 
 struct Files {
     std::string Vcf = Path("kvx-cards-bench.vcf");
     std::string Csv = Path("kvx-cards-bench.csv");
-    std::string Pst = Path("kvx-cards-bench.pst");
+    std::string Pst = Path("kvx-cards-bench.pst"); // and -2, -3, -4 beside it
+    std::vector<std::string> PstFiles = {Pst, Path("kvx-cards-bench-2.pst"), Path("kvx-cards-bench-3.pst"),
+                                         Path("kvx-cards-bench-4.pst")};
 };
 
 // Written by a child process, so that the writer's memory does not weigh on the runs.
@@ -119,9 +126,9 @@ double ChildCpuMs() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
 }
 
-const std::string& FileOf(int kind) {
+std::vector<std::string> FilesOf(int kind) {
     const Files& f = BenchFiles();
-    return kind == 0 ? f.Vcf : kind == 1 ? f.Csv : f.Pst;
+    return kind == 0 ? std::vector<std::string>{f.Vcf} : kind == 1 ? std::vector<std::string>{f.Csv} : f.PstFiles;
 }
 
 const char* LabelOf(int kind) {
@@ -130,10 +137,10 @@ const char* LabelOf(int kind) {
 
 // Opening the file and reading every property of every contact.
 void BM_Read(benchmark::State& state) {
-    const std::string& path = FileOf(static_cast<int>(state.range(0)));
+    const std::vector<std::string> paths = FilesOf(static_cast<int>(state.range(0)));
     const double childBefore = ChildCpuMs();
     for (auto _ : state) {
-        auto app = outlook::files::MakeDataFileApplication({path});
+        auto app = outlook::files::MakeDataFileApplication(paths);
         app->Connect();
         auto roots = app->Session()->Folders();
         benchmark::DoNotOptimize(Walk(*roots));
@@ -180,10 +187,10 @@ public:
 
 // The whole import into a new document and its bytes, as the wizard's run does it.
 void BM_Import(benchmark::State& state) {
-    const std::string& path = FileOf(static_cast<int>(state.range(0)));
+    const std::vector<std::string> paths = FilesOf(static_cast<int>(state.range(0)));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto app = outlook::files::MakeDataFileApplication({path});
+        auto app = outlook::files::MakeDataFileApplication(paths);
         TJvSimpleXML document;
         BenchView view;
         YesQuestion question;
