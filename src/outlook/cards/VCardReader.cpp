@@ -304,14 +304,13 @@ struct CardBuilder {
             Card.Middle = NamePart(parts, 2, !Version21);
             Card.Prefix = NamePart(parts, 3, !Version21);
             Card.Suffix = NamePart(parts, 4, !Version21);
-            if (const std::string* sortAs = p.Get("SORT-AS")) {
-                std::u16string fileAs;
-                for (const Param& param : p.Params)
-                    if (param.Key == "SORT-AS" && !param.Value.empty())
-                        fileAs += (fileAs.empty() ? u"" : u", ") + DecodeUtf8Or1252(param.Value);
-                (void)sortAs;
+            // SORT-AS="Lee,Ann" names the family name, then the given name, to sort by.
+            std::u16string fileAs;
+            for (const Param& param : p.Params)
+                if (param.Key == "SORT-AS" && !param.Value.empty())
+                    fileAs += (fileAs.empty() ? u"" : u", ") + DecodeUtf8Or1252(param.Value);
+            if (!fileAs.empty())
                 Card.FileAs = fileAs;
-            }
         } else if (p.Name == "SORT-STRING") {
             Card.FileAs = Unescape(DecodeValue(p));
         } else if (p.Name == "ORG") {
