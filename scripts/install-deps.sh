@@ -13,7 +13,8 @@ packages=(
     xvfb
     fonts-liberation2
     libbfio-dev
-    dpkg-dev librsvg2-bin desktop-file-utils appstream lintian fonts-liberation2
+    libcsv-dev
+    dpkg-dev librsvg2-bin desktop-file-utils appstream lintian
     "$@"
 )
 

@@ -49,7 +49,8 @@ int main(int argc, char* argv[]) {
         [&shell, &dialogParent]() -> std::optional<std::string> {
             wizard::OpenFileRequest request;
             request.Title = QStringLiteral("Locate your Outlook data file");
-            request.Filter = QStringLiteral("Outlook Data Files (*.pst *.ost)");
+            request.Filter = QStringLiteral("Contacts (*.pst *.ost *.vcf *.csv);;Outlook Data Files (*.pst *.ost);;"
+                                            "vCard Files (*.vcf);;CSV Files (*.csv)");
             const std::optional<QString> chosen = shell.OpenFile(dialogParent, request);
             if (!chosen)
                 return std::nullopt;

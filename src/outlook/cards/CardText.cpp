@@ -1,0 +1,201 @@
+#include "outlook/cards/CardText.h"
+
+#include "outlook/CodePage.h"
+
+namespace outlook::cards {
+namespace {
+
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+void AppendCodePoint(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+char UpperChar(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+FileEncoding DetectEncoding(std::string_view head, std::size_t& bomLength) {
+    auto at = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
+    bomLength = 0;
+    if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
+        bomLength = 3;
+        return FileEncoding::Utf8;
+    }
+    if (at(0) == 0xFF && at(1) == 0xFE) {
+        bomLength = 2;
+        return FileEncoding::Utf16LE;
+    }
+    if (at(0) == 0xFE && at(1) == 0xFF) {
+        bomLength = 2;
+        return FileEncoding::Utf16BE;
+    }
+    // Without a mark: text of ASCII letters has every other byte zero.
+    if (head.size() >= 4) {
+        if (at(0) != 0 && at(1) == 0 && at(2) != 0 && at(3) == 0)
+            return FileEncoding::Utf16LE;
+        if (at(0) == 0 && at(1) != 0 && at(2) == 0 && at(3) != 0)
+            return FileEncoding::Utf16BE;
+    }
+    return FileEncoding::Utf8;
+}
+
+bool Utf8Source::ReadPiece(std::string& out) {
+    if (!in_)
+        return false;
+    std::string raw = std::move(pending_);
+    pending_.clear();
+    const std::size_t had = raw.size();
+    raw.resize(had + kPieceSize);
+    in_.read(raw.data() + had, static_cast<std::streamsize>(kPieceSize));
+    raw.resize(had + static_cast<std::size_t>(in_.gcount()));
+    std::size_t skip = 0;
+    if (!started_) {
+        started_ = true;
+        encoding_ = DetectEncoding(raw, skip);
+    }
+    if (raw.size() == skip)
+        return false;
+    if (encoding_ == FileEncoding::Utf8) {
+        out.append(raw, skip, std::string::npos);
+        return true;
+    }
+    const bool little = encoding_ == FileEncoding::Utf16LE;
+    std::u16string units;
+    std::size_t i = skip;
+    for (; i + 1 < raw.size(); i += 2) {
+        const auto lo = static_cast<unsigned char>(raw[i + (little ? 0 : 1)]);
+        const auto hi = static_cast<unsigned char>(raw[i + (little ? 1 : 0)]);
+        units.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    // A high surrogate at the end waits for its partner in the next piece.
+    if (!units.empty() && units.back() >= 0xD800 && units.back() < 0xDC00 && in_) {
+        units.pop_back();
+        i -= 2;
+    }
+    pending_.assign(raw, i, std::string::npos);
+    if (!in_ && !pending_.empty())
+        pending_.clear(); // an odd byte at the very end is not a character
+    AppendUtf16AsUtf8(units, out);
+    return true;
+}
+
+void AppendUtf16AsUtf8(std::u16string_view text, std::string& out) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        AppendCodePoint(c, out);
+    }
+}
+
+bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
+    out.clear();
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        if (b0 < 0x80) {
+            out.push_back(b0);
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t c;
+        char32_t min;
+        if ((b0 & 0xE0) == 0xC0) {
+            extra = 1;
+            c = b0 & 0x1F;
+            min = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            extra = 2;
+            c = b0 & 0x0F;
+            min = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            extra = 3;
+            c = b0 & 0x07;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(extra) >= n)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto b = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+            if ((b & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (b & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+            return false;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+std::u16string DecodeUtf8Or1252(std::string_view bytes) {
+    std::u16string out;
+    if (DecodeUtf8(bytes, out))
+        return out;
+    return FromSystemCodePage(bytes);
+}
+
+std::u16string DecodeCharset(std::string_view bytes, std::string_view charset) {
+    const std::string name = UpperAscii(charset);
+    if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" || name == "US-ASCII" || name == "ASCII") {
+        std::u16string out;
+        out.reserve(bytes.size());
+        for (char c : bytes)
+            out.push_back(static_cast<unsigned char>(c));
+        return out;
+    }
+    if (name == "WINDOWS-1252" || name == "CP1252" || name == "ANSI")
+        return FromSystemCodePage(bytes);
+    return DecodeUtf8Or1252(bytes);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (UpperChar(a[i]) != UpperChar(b[i]))
+            return false;
+    return true;
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = UpperChar(c);
+    return out;
+}
+
+} // namespace outlook::cards

@@ -1,0 +1,525 @@
+#include "outlook/cards/CsvReader.h"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace outlook::cards {
+namespace {
+
+using F = CsvField;
+
+struct NamedColumn {
+    std::string_view Header;
+    CsvColumn Column;
+};
+
+CsvColumn Plain(F field) {
+    return {field, 0, false, PhoneKind::Other, AddressKind::Work};
+}
+CsvColumn Email(F field, int group) {
+    return {field, group, false, PhoneKind::Other, AddressKind::Work};
+}
+CsvColumn Phone(PhoneKind kind, int group) {
+    return {F::PhoneNumber, 1000 + group, true, kind, AddressKind::Work};
+}
+CsvColumn Address(F field, AddressKind kind) {
+    return {field, 1 + static_cast<int>(kind), true, PhoneKind::Other, kind};
+}
+
+// The one table of columns named the same in every row: Outlook's own export, the mail
+// client's layout and the plain names of the web-mail layouts. Numbered web-mail
+// columns ("E-mail 1 - Value", "Phone 2 - Type", "Address 1 - City") are read by their
+// pattern in RecogniseCsvHeader.
+const std::vector<NamedColumn>& NamedColumns() {
+    static const std::vector<NamedColumn> table = {
+        {"Name", Plain(F::FullName)},
+        {"Full Name", Plain(F::FullName)},
+        {"Display Name", Plain(F::FullName)},
+        {"Title", Plain(F::Prefix)},
+        {"Name Prefix", Plain(F::Prefix)},
+        {"First Name", Plain(F::Given)},
+        {"Given Name", Plain(F::Given)},
+        {"Middle Name", Plain(F::Middle)},
+        {"Additional Name", Plain(F::Middle)},
+        {"Last Name", Plain(F::Family)},
+        {"Family Name", Plain(F::Family)},
+        {"Suffix", Plain(F::Suffix)},
+        {"Name Suffix", Plain(F::Suffix)},
+        {"File As", Plain(F::FileAs)},
+        {"Company", Plain(F::Company)},
+        {"Organization", Plain(F::Company)},
+        {"Organization Name", Plain(F::Company)},
+        {"Organization 1 - Name", Plain(F::Company)},
+        {"E-mail Address", Email(F::EmailAddress, 1)},
+        {"E-mail Display Name", Email(F::EmailName, 1)},
+        {"E-mail 2 Address", Email(F::EmailAddress, 2)},
+        {"E-mail 2 Display Name", Email(F::EmailName, 2)},
+        {"E-mail 3 Address", Email(F::EmailAddress, 3)},
+        {"E-mail 3 Display Name", Email(F::EmailName, 3)},
+        {"Primary Email", Email(F::EmailAddress, 1)},
+        {"Secondary Email", Email(F::EmailAddress, 2)},
+        {"Email", Email(F::EmailAddress, 1)},
+        {"E-mail", Email(F::EmailAddress, 1)},
+        {"Email Address", Email(F::EmailAddress, 1)},
+        {"Home Phone", Phone(PhoneKind::Home, 1)},
+        {"Home Phone 2", Phone(PhoneKind::Home, 2)},
+        {"Mobile Phone", Phone(PhoneKind::Mobile, 3)},
+        {"Mobile Number", Phone(PhoneKind::Mobile, 4)},
+        {"Business Phone", Phone(PhoneKind::Work, 5)},
+        {"Business Phone 2", Phone(PhoneKind::Work, 6)},
+        {"Work Phone", Phone(PhoneKind::Work, 7)},
+        {"Car Phone", Phone(PhoneKind::Car, 8)},
+        {"Company Main Phone", Phone(PhoneKind::CompanyMain, 9)},
+        {"Home Fax", Phone(PhoneKind::HomeFax, 10)},
+        {"Business Fax", Phone(PhoneKind::WorkFax, 11)},
+        {"Fax Number", Phone(PhoneKind::WorkFax, 12)},
+        {"Home Street", Address(F::AddressStreet, AddressKind::Home)},
+        {"Home Street 2", Address(F::AddressStreetMore, AddressKind::Home)},
+        {"Home Street 3", Address(F::AddressStreetMore, AddressKind::Home)},
+        {"Home Address", Address(F::AddressStreet, AddressKind::Home)},
+        {"Home Address 2", Address(F::AddressStreetMore, AddressKind::Home)},
+        {"Home PO Box", Address(F::AddressPoBox, AddressKind::Home)},
+        {"Home City", Address(F::AddressCity, AddressKind::Home)},
+        {"Home State", Address(F::AddressRegion, AddressKind::Home)},
+        {"Home Postal Code", Address(F::AddressPostalCode, AddressKind::Home)},
+        {"Home ZipCode", Address(F::AddressPostalCode, AddressKind::Home)},
+        {"Home Country/Region", Address(F::AddressCountry, AddressKind::Home)},
+        {"Home Country", Address(F::AddressCountry, AddressKind::Home)},
+        {"Business Street", Address(F::AddressStreet, AddressKind::Work)},
+        {"Business Street 2", Address(F::AddressStreetMore, AddressKind::Work)},
+        {"Business Street 3", Address(F::AddressStreetMore, AddressKind::Work)},
+        {"Business PO Box", Address(F::AddressPoBox, AddressKind::Work)},
+        {"Business City", Address(F::AddressCity, AddressKind::Work)},
+        {"Business State", Address(F::AddressRegion, AddressKind::Work)},
+        {"Business Postal Code", Address(F::AddressPostalCode, AddressKind::Work)},
+        {"Business Country/Region", Address(F::AddressCountry, AddressKind::Work)},
+        {"Business Country", Address(F::AddressCountry, AddressKind::Work)},
+        {"Work Address", Address(F::AddressStreet, AddressKind::Work)},
+        {"Work Address 2", Address(F::AddressStreetMore, AddressKind::Work)},
+        {"Work City", Address(F::AddressCity, AddressKind::Work)},
+        {"Work State", Address(F::AddressRegion, AddressKind::Work)},
+        {"Work ZipCode", Address(F::AddressPostalCode, AddressKind::Work)},
+        {"Work Country", Address(F::AddressCountry, AddressKind::Work)},
+    };
+    return table;
+}
+
+// The parts of the numbered web-mail columns, "<Kind> N - <Part>".
+struct NumberedPart {
+    std::string_view Kind;
+    std::string_view Part;
+    F Field;
+};
+constexpr NumberedPart kNumberedParts[] = {
+    {"E-MAIL", "VALUE", F::EmailAddress},
+    {"E-MAIL", "TYPE", F::EmailType},
+    {"E-MAIL", "LABEL", F::EmailType},
+    {"PHONE", "VALUE", F::PhoneNumber},
+    {"PHONE", "TYPE", F::PhoneType},
+    {"PHONE", "LABEL", F::PhoneType},
+    {"ADDRESS", "FORMATTED", F::AddressFormatted},
+    {"ADDRESS", "STREET", F::AddressStreet},
+    {"ADDRESS", "EXTENDED ADDRESS", F::AddressStreetMore},
+    {"ADDRESS", "PO BOX", F::AddressPoBox},
+    {"ADDRESS", "CITY", F::AddressCity},
+    {"ADDRESS", "REGION", F::AddressRegion},
+    {"ADDRESS", "POSTAL CODE", F::AddressPostalCode},
+    {"ADDRESS", "COUNTRY", F::AddressCountry},
+    {"ADDRESS", "TYPE", F::AddressType},
+    {"ADDRESS", "LABEL", F::AddressType},
+};
+
+std::string_view TrimView(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::u16string TrimText(std::u16string text) {
+    std::size_t b = 0;
+    while (b < text.size() && (text[b] == u' ' || text[b] == u'\t'))
+        ++b;
+    std::size_t e = text.size();
+    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t'))
+        --e;
+    return text.substr(b, e - b);
+}
+
+// Web mail puts several values of one kind into one cell: "a@x.org ::: b@y.org".
+std::vector<std::u16string> SplitValues(const std::u16string& cell) {
+    std::vector<std::u16string> out;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = cell.find(u" ::: ", from);
+        std::u16string value =
+            TrimText(cell.substr(from, at == std::u16string::npos ? std::u16string::npos : at - from));
+        if (!value.empty())
+            out.push_back(std::move(value));
+        if (at == std::u16string::npos)
+            return out;
+        from = at + 5;
+    }
+}
+
+// "* Home" marks the preferred entry; the rest names its use.
+std::vector<std::string> TypeWords(const std::u16string& cell, bool& preferred) {
+    std::string text;
+    AppendUtf16AsUtf8(cell, text);
+    std::string_view view = TrimView(text);
+    preferred = !view.empty() && view.front() == '*';
+    if (preferred)
+        view.remove_prefix(1);
+    return LabelWords(view);
+}
+
+int NoSpace(unsigned char) {
+    return 0;
+}
+
+void OnField(void* field, std::size_t length, void* data);
+void OnRow(int terminator, void* data);
+
+} // namespace
+
+struct CsvContactReader::Parser {
+    csv_parser Csv{};
+    char Separator = ',';
+    Row Current;
+    std::deque<Row> Rows;
+    bool SkipToLineEnd = false;
+
+    explicit Parser(char separator) : Separator(separator) { Start(); }
+    ~Parser() { csv_free(&Csv); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    void Start() {
+        csv_init(&Csv, CSV_STRICT | CSV_STRICT_FINI);
+        csv_set_delim(&Csv, static_cast<unsigned char>(Separator));
+        // Blanks around unquoted values belong to them.
+        csv_set_space_func(&Csv, NoSpace);
+    }
+
+    // A row the tokenizer cannot read is left out as damaged; reading starts afresh at
+    // the next line.
+    void Damaged() {
+        Current = Row{};
+        Rows.push_back(Row{{}, true});
+        csv_free(&Csv);
+        Start();
+    }
+
+    void Parse(std::string_view bytes) {
+        while (!bytes.empty()) {
+            if (SkipToLineEnd) {
+                const std::size_t nl = bytes.find('\n');
+                if (nl == std::string_view::npos)
+                    return;
+                bytes.remove_prefix(nl + 1);
+                SkipToLineEnd = false;
+                continue;
+            }
+            const std::size_t used = csv_parse(&Csv, bytes.data(), bytes.size(), OnField, OnRow, this);
+            if (used >= bytes.size())
+                return;
+            Damaged();
+            bytes.remove_prefix(used);
+            SkipToLineEnd = true;
+        }
+    }
+
+    void Finish() {
+        if (csv_fini(&Csv, OnField, OnRow, this) != 0)
+            Damaged();
+    }
+};
+
+namespace {
+
+void OnField(void* field, std::size_t length, void* data) {
+    auto* parser = static_cast<CsvContactReader::Parser*>(data);
+    parser->Current.Fields.emplace_back(field ? static_cast<const char*>(field) : "", field ? length : 0);
+}
+
+void OnRow(int, void* data) {
+    auto* parser = static_cast<CsvContactReader::Parser*>(data);
+    parser->Rows.push_back(std::move(parser->Current));
+    parser->Current = CsvContactReader::Row{};
+}
+
+} // namespace
+
+bool RecogniseCsvHeader(std::string_view header, CsvColumn& column) {
+    header = TrimView(header);
+    for (const NamedColumn& named : NamedColumns()) {
+        if (EqualsNoCase(named.Header, header)) {
+            column = named.Column;
+            return true;
+        }
+    }
+    // "<Kind> N - <Part>"
+    const std::string upper = UpperAscii(header);
+    const std::size_t dash = upper.find(" - ");
+    if (dash == std::string::npos)
+        return false;
+    const std::string head = upper.substr(0, dash);
+    const std::string part = upper.substr(dash + 3);
+    const std::size_t blank = head.rfind(' ');
+    if (blank == std::string::npos || blank + 1 == head.size())
+        return false;
+    int number = 0;
+    for (char c : head.substr(blank + 1)) {
+        if (c < '0' || c > '9' || number > 1000)
+            return false;
+        number = number * 10 + (c - '0');
+    }
+    const std::string kind = head.substr(0, blank);
+    for (const NumberedPart& p : kNumberedParts) {
+        if (p.Kind == kind && p.Part == part) {
+            // Numbered groups lie apart from the named ones of the same kind.
+            column = CsvColumn{p.Field, 100 + number, false, PhoneKind::Other, AddressKind::Work};
+            return true;
+        }
+    }
+    return false;
+}
+
+char DetectSeparator(std::string_view line) {
+    std::size_t commas = 0;
+    std::size_t semicolons = 0;
+    std::size_t tabs = 0;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == '\n' && !quoted)
+            break;
+        else if (!quoted && c == ',')
+            ++commas;
+        else if (!quoted && c == ';')
+            ++semicolons;
+        else if (!quoted && c == '\t')
+            ++tabs;
+    }
+    if (semicolons > commas && semicolons >= tabs)
+        return ';';
+    if (tabs > commas && tabs > semicolons)
+        return '\t';
+    return ',';
+}
+
+CsvContactReader::CsvContactReader(std::istream& in) : source_(in) {}
+CsvContactReader::~CsvContactReader() = default;
+
+bool CsvContactReader::Feed() {
+    if (ended_)
+        return false;
+    std::string piece;
+    piece.swap(pending_);
+    if (piece.empty() && !source_.ReadPiece(piece)) {
+        parser_->Finish();
+        ended_ = true;
+        return true;
+    }
+    parser_->Parse(piece);
+    return true;
+}
+
+bool CsvContactReader::ReadRow(Row& row) {
+    while (parser_->Rows.empty())
+        if (!Feed())
+            return false;
+    row = std::move(parser_->Rows.front());
+    parser_->Rows.pop_front();
+    return true;
+}
+
+bool CsvContactReader::ReadHeader() {
+    // The separator is told by the first line, read whole.
+    while (pending_.find('\n') == std::string::npos)
+        if (!source_.ReadPiece(pending_))
+            break;
+    parser_ = std::make_unique<Parser>(DetectSeparator(pending_));
+    Row header;
+    if (!ReadRow(header) || header.Damaged)
+        return false;
+    bool any = false;
+    columns_.assign(header.Fields.size(), -1);
+    for (std::size_t i = 0; i < header.Fields.size(); ++i) {
+        CsvColumn column{};
+        if (RecogniseCsvHeader(header.Fields[i], column)) {
+            columns_[i] = static_cast<int>(columnDefs_.size());
+            columnDefs_.push_back(column);
+            any = true;
+        }
+    }
+    return any;
+}
+
+CsvContactReader::Result CsvContactReader::Next(CardContact& card) {
+    Row row;
+    if (!ReadRow(row))
+        return Result::End;
+    if (row.Damaged)
+        return Result::Damaged;
+    // Values beyond the header's columns mean the row's quoting went astray.
+    for (std::size_t i = columns_.size(); i < row.Fields.size(); ++i)
+        if (!row.Fields[i].empty())
+            return Result::Damaged;
+    card = ToContact(row);
+    return Result::Card;
+}
+
+CardContact CsvContactReader::ToContact(const Row& row) const {
+    struct Group {
+        int Id;
+        std::vector<std::pair<F, std::u16string>> Cells;
+        const CsvColumn* Column;
+    };
+    CardContact card;
+    std::vector<Group> groups; // in the order of their first column
+    const std::size_t n = std::min(row.Fields.size(), columns_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (columns_[i] < 0 || row.Fields[i].empty())
+            continue;
+        const CsvColumn& column = columnDefs_[static_cast<std::size_t>(columns_[i])];
+        std::u16string value = DecodeUtf8Or1252(row.Fields[i]);
+        switch (column.Field) {
+        case F::FullName:
+            card.FormattedName = std::move(value);
+            continue;
+        case F::Given:
+            card.Given = std::move(value);
+            continue;
+        case F::Middle:
+            card.Middle = std::move(value);
+            continue;
+        case F::Family:
+            card.Family = std::move(value);
+            continue;
+        case F::Prefix:
+            card.Prefix = std::move(value);
+            continue;
+        case F::Suffix:
+            card.Suffix = std::move(value);
+            continue;
+        case F::FileAs:
+            card.FileAs = std::move(value);
+            continue;
+        case F::Company:
+            card.Organization = std::move(value);
+            continue;
+        default:
+            break;
+        }
+        // A fixed-kind phone column is a group of its own.
+        const int id = column.Field == F::PhoneNumber && column.KindFixed ? column.Group
+                       : column.Field <= F::EmailType                     ? column.Group
+                       : column.Field <= F::PhoneType                     ? 5000 + column.Group
+                                                                          : 10000 + column.Group;
+        auto found = std::find_if(groups.begin(), groups.end(), [id](const Group& g) { return g.Id == id; });
+        if (found == groups.end()) {
+            groups.push_back(Group{id, {}, &column});
+            found = groups.end() - 1;
+        }
+        found->Cells.emplace_back(column.Field, std::move(value));
+    }
+    for (const Group& g : groups) {
+        std::vector<std::u16string> values;
+        std::u16string name;
+        std::u16string type;
+        bool isEmail = false;
+        bool isPhone = false;
+        CardAddress address;
+        address.Kind = g.Column->KindFixed ? g.Column->Address : AddressKind::Work;
+        std::vector<std::u16string> streetMore;
+        for (const auto& [field, value] : g.Cells) {
+            switch (field) {
+            case F::EmailAddress:
+                isEmail = true;
+                values = SplitValues(value);
+                break;
+            case F::EmailName:
+                name = value;
+                break;
+            case F::EmailType:
+            case F::PhoneType:
+            case F::AddressType:
+                type = value;
+                break;
+            case F::PhoneNumber:
+                isPhone = true;
+                values = g.Column->KindFixed ? std::vector<std::u16string>{value} : SplitValues(value);
+                break;
+            case F::AddressFormatted:
+                address.Formatted = value;
+                break;
+            case F::AddressStreet:
+                address.Street = value;
+                break;
+            case F::AddressStreetMore:
+            case F::AddressPoBox:
+                streetMore.push_back(value);
+                break;
+            case F::AddressCity:
+                address.City = value;
+                break;
+            case F::AddressRegion:
+                address.Region = value;
+                break;
+            case F::AddressPostalCode:
+                address.PostalCode = value;
+                break;
+            case F::AddressCountry:
+                address.Country = value;
+                break;
+            default:
+                break;
+            }
+        }
+        bool preferred = false;
+        const std::vector<std::string> words = TypeWords(type, preferred);
+        if (isEmail) {
+            for (std::size_t i = 0; i < values.size(); ++i)
+                card.Emails.push_back(
+                    CardEmail{values[i], i == 0 ? name : std::u16string{}, i == 0 && preferred ? 1 : 0});
+        } else if (isPhone) {
+            PhoneKind kind = g.Column->Phone;
+            if (!g.Column->KindFixed && !PhoneKindOfWords(words, kind))
+                kind = PhoneKind::Other;
+            for (std::size_t i = 0; i < values.size(); ++i)
+                card.Phones.push_back(CardPhone{values[i], kind, i == 0 && preferred ? 1 : 0});
+        } else {
+            for (const std::u16string& more : streetMore)
+                address.Street += (address.Street.empty() ? u"" : u"\r\n") + more;
+            if (!g.Column->KindFixed) {
+                for (const std::string& w : words) {
+                    if (w == "HOME")
+                        address.Kind = AddressKind::Home;
+                    else if (w == "WORK")
+                        address.Kind = AddressKind::Work;
+                    else if (w == "OTHER")
+                        address.Kind = AddressKind::Other;
+                }
+            }
+            // Web mail gives the parts and the text they make; the parts are laid out as
+            // Outlook lays them out, so the text is used only without them.
+            address.Preference = preferred ? 1 : 0;
+            card.Addresses.push_back(std::move(address));
+        }
+    }
+    return card;
+}
+
+bool LooksLikeCsvContacts(std::string_view head) {
+    // Only whole lines: a head cut inside a row could still name its columns.
+    std::istringstream in{std::string(head)};
+    CsvContactReader reader(in);
+    return reader.ReadHeader();
+}
+
+} // namespace outlook::cards

@@ -1,0 +1,153 @@
+// vCard and CSV files as stores: the chooser reads the content, not the name; the
+// store's shape, its ids, and what is reported about files and cards left out.
+#include "PstTestSupport.h"
+
+#include "outlook/CodePage.h"
+#include "outlook/files/DataFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace outlook;
+
+namespace {
+
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+const std::string kTwoCardsAndADamagedOne = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nEMAIL:ann@x\r\nEND:VCARD\r\n"
+                                            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Broken\r\n"
+                                            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bo\r\nEND:VCARD\r\n";
+const std::string kCsv = "First Name,Last Name,E-mail Address\r\nAnn,Lee,ann@x\r\n\"Bo\",\"\",\"bo@x\"\r\n";
+
+struct Opened {
+    std::shared_ptr<NameSpace> Session;
+    std::vector<std::string> Warnings;
+};
+
+Opened Open(const std::string& path) {
+    Opened out;
+    out.Session = files::OpenDataFile(path, [&out](const std::string& s) { out.Warnings.push_back(s); });
+    return out;
+}
+
+std::string OpenError(const std::string& path) {
+    try {
+        Open(path);
+    } catch (const OutlookError& e) {
+        return e.what();
+    }
+    return "(opened)";
+}
+
+std::vector<std::u16string> FullNames(MAPIFolder& folder) {
+    std::vector<std::u16string> names;
+    auto items = folder.Items();
+    for (auto item = items->GetFirst(); item; item = items->GetNext())
+        names.push_back(item->QueryContact()->Get(ContactProperty::FullName));
+    return names;
+}
+
+TEST(CardStore, OneStoreNamedAfterTheFileWithOneContactFolder) {
+    psttest::ScratchDir dir;
+    // The content decides, whatever the name says.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Phone export.vcf", kTwoCardsAndADamagedOne},
+        {"cards.csv", kTwoCardsAndADamagedOne},
+        {"address book.csv", kCsv},
+        {"address book.txt", kCsv},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        Write(path, bytes);
+        Opened opened = Open(path);
+        auto roots = opened.Session->Folders();
+        EXPECT_EQ(roots->Count(), 1);
+        auto root = roots->GetFirst();
+        ASSERT_TRUE(root);
+        EXPECT_FALSE(roots->GetNext());
+        EXPECT_EQ(Utf16ToUtf8(root->Name()), name.substr(0, name.rfind('.')));
+        EXPECT_EQ(root->DefaultItemType(), olMailItem);
+        auto subfolders = root->Folders();
+        EXPECT_EQ(subfolders->Count(), 1);
+        auto contacts = subfolders->GetFirst();
+        ASSERT_TRUE(contacts);
+        EXPECT_FALSE(subfolders->GetNext());
+        EXPECT_EQ(contacts->Name(), u"Contacts");
+        EXPECT_EQ(contacts->DefaultItemType(), olContactItem);
+        EXPECT_EQ(contacts->Folders()->Count(), 0);
+        EXPECT_EQ(contacts->Items()->Count(), 2);
+        const bool vcard = bytes.starts_with("BEGIN");
+        EXPECT_EQ(FullNames(*contacts), (std::vector<std::u16string>{u"Ann Lee", vcard ? u"Bo" : u"Bo"}));
+        if (vcard)
+            EXPECT_EQ(opened.Warnings,
+                      std::vector<std::string>{"1 items of \"" + path + "\" could not be read and were left out."});
+        else
+            EXPECT_TRUE(opened.Warnings.empty());
+    }
+}
+
+TEST(CardStore, IdsAreStableAcrossConnectionsAndDistinctBetweenFiles) {
+    psttest::ScratchDir dir;
+    Write(dir.File("a.vcf"), kTwoCardsAndADamagedOne);
+    Write(dir.File("b.csv"), kCsv);
+    auto app = files::MakeDataFileApplication({dir.File("a.vcf"), dir.File("b.csv")});
+    app->Connect();
+    std::vector<std::pair<std::u16string, std::u16string>> ids;
+    auto roots = app->Session()->Folders();
+    for (auto root = roots->GetFirst(); root; root = roots->GetNext()) {
+        ids.emplace_back(root->EntryID(), root->StoreID());
+        auto contacts = root->Folders()->GetFirst();
+        ids.emplace_back(contacts->EntryID(), contacts->StoreID());
+    }
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_NE(ids[0].second, ids[2].second);
+    EXPECT_NE(ids[0].first, ids[1].first);
+    EXPECT_NE(ids[1].first, ids[3].first);
+
+    auto again = files::MakeDataFileApplication({dir.File("a.vcf"), dir.File("b.csv")});
+    again->Connect();
+    auto session = again->Session();
+    for (const auto& [entryId, storeId] : ids) {
+        auto folder = session->GetFolderFromID(entryId, storeId);
+        ASSERT_TRUE(folder);
+        EXPECT_EQ(folder->EntryID(), entryId);
+        EXPECT_EQ(folder->StoreID(), storeId);
+    }
+    auto contactsOfB = session->GetFolderFromID(ids[3].first, ids[3].second);
+    EXPECT_EQ(FullNames(*contactsOfB), (std::vector<std::u16string>{u"Ann Lee", u"Bo"}));
+    EXPECT_FALSE(session->GetFolderFromID(ids[1].first, ids[3].second));
+    EXPECT_FALSE(session->GetFolderFromID(u"00", ids[0].second));
+}
+
+TEST(CardStore, FilesThatAreNoneOfTheKindsOrCannotBeRead) {
+    psttest::ScratchDir dir;
+    Write(dir.File("notes.vcf"), "These are my notes, not cards.\r\n");
+    Write(dir.File("empty.csv"), "");
+    Write(dir.File("calendar.vcf"), "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    Write(dir.File("fake.pst"), "!BDN but nothing more");
+    for (const char* name : {"notes.vcf", "empty.csv", "calendar.vcf"})
+        EXPECT_EQ(OpenError(dir.File(name)),
+                  "\"" + dir.File(name) + "\" is not an Outlook data file, a vCard file or a CSV file.");
+    EXPECT_EQ(OpenError(dir.File("fake.pst")), "\"" + dir.File("fake.pst") + "\" is not an Outlook data file.");
+    EXPECT_EQ(OpenError(dir.File("missing.vcf")),
+              "The Outlook data file \"" + dir.File("missing.vcf") + "\" does not exist.");
+    EXPECT_EQ(OpenError(dir.File("")), "\"" + dir.File("") + "\" is a folder, not an Outlook data file.");
+
+    // One unreadable file costs only its own store; cards left out are told once per file.
+    Write(dir.File("good.vcf"), kTwoCardsAndADamagedOne);
+    auto app = files::MakeDataFileApplication({dir.File("notes.vcf"), dir.File("good.vcf")});
+    app->Connect();
+    EXPECT_EQ(app->OpenFailures(),
+              std::vector<std::string>{"\"" + dir.File("notes.vcf") +
+                                       "\" is not an Outlook data file, a vCard file or a CSV file."});
+    EXPECT_EQ(app->TakeWarnings(), std::vector<std::string>{"1 items of \"" + dir.File("good.vcf") +
+                                                            "\" could not be read and were left out."});
+    EXPECT_TRUE(app->TakeWarnings().empty());
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+// kvx-import on vCard and CSV files: each file a store with one contact folder, imported
+// like any contacts; a file of neither kind is a data file that cannot be read.
+#include "ExampleContacts.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class CardFilesCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kvx-cards-cli-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    Result Run(const std::vector<std::string>& args) {
+        const fs::path out = dir_ / "stdout";
+        const fs::path err = dir_ / "stderr";
+        std::string command = "timeout 120 " + Quote(KVX_IMPORT);
+        for (const auto& a : args)
+            command += " " + Quote(a);
+        command += " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+    }
+
+    std::string File(const std::string& name, const std::string& bytes) {
+        WriteFile(dir_ / name, bytes);
+        return (dir_ / name).string();
+    }
+
+    fs::path dir_;
+};
+
+const std::string kAnn = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nFN:Ann Lee\r\nEMAIL;INTERNET:ann.lee\r\n"
+                         "ADR;HOME:;;12 Mill Road Springfield;;;;\r\nTEL;HOME;VOICE:01 23 45 67 89\r\n"
+                         "TEL;CELL:06 12 34 56 78\r\nEND:VCARD\r\n";
+// Windows-1252, separated by semicolons, as a spreadsheet saves it.
+const std::string kZoe = "First Name;Last Name;Business Street;Business Phone\r\n"
+                         "Zo\xE9;O'Hara;\"Smith & Sons, 4 Quay Street\";01 98 76 54 32\r\n";
+
+TEST_F(CardFilesCli, OneCardAndOneRowGiveTheExampleFile) {
+    const std::string ann = File("Ann.vcf", kAnn);
+    const std::string zoe = File("Zoe.csv", kZoe);
+    Result listed = Run({"--list-folders", ann, zoe});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(Lines(listed.out), (std::vector<std::string>{"0\t0\t\\Ann\\Contacts", "1\t0\t\\Zoe\\Contacts"}));
+
+    Result printed = Run({"--print", "--duplicates", "skip", ann, zoe});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.out, kvxtest::kExampleContactsFile);
+    EXPECT_NE(printed.err.find(" - Adding contact Zo\xC3\xA9 O'Hara"), std::string::npos) << printed.err;
+
+    fs::create_directories(dir_ / "out");
+    Result saved = Run({"--duplicates", "skip", "-o", (dir_ / "out").string(), ann, zoe});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(ReadFile(dir_ / "out" / "CONTACTS.XML"), kvxtest::kExampleContactsFile);
+}
+
+TEST_F(CardFilesCli, FiveThousandRows) {
+    std::string csv = "\"Display Name\",\"Primary Email\",\"Mobile Number\"\r\n";
+    for (int i = 0; i < 5000; ++i)
+        csv += "\"Person " + std::to_string(i) + "\",p" + std::to_string(i) + "@example.com,\"06 " + std::to_string(i) +
+               "\"\r\n";
+    Result r = Run({"--print", "--duplicates", "skip", File("many.csv", csv)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::size_t contacts = 0;
+    for (std::size_t at = 0; (at = r.out.find("<contact>", at)) != std::string::npos; ++at)
+        ++contacts;
+    EXPECT_EQ(contacts, 5000u);
+    EXPECT_NE(r.out.find("<phone name=\"Mobile\">06 4999</phone>"), std::string::npos);
+    EXPECT_NE(r.err.find("==> 5000 contacts added, 0 overwritten"), std::string::npos) << r.err;
+}
+
+TEST_F(CardFilesCli, AFileOfNoKnownKindCannotBeRead) {
+    const std::string notes = File("notes.vcf", "Shopping list\r\nmilk, bread\r\n");
+    Result r = Run({"--print", notes});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("\"" + notes + "\" is not an Outlook data file, a vCard file or a CSV file."),
+              std::string::npos)
+        << r.err;
+}
+
+} // namespace
