@@ -32,6 +32,10 @@ const char* UsageText() {
            "  -o, --output DIR           folder to save CONTACTS.XML into (required unless --print);\n"
            "                             \"-o -\" is the same as --print\n"
            "  -a, --append FILE          add to this existing CONTACTS.XML; default: a new file\n"
+#ifndef _WIN32
+           "      --psp                  save into the Velmora Data folder of the connected PSP (for -o DIR)\n"
+           "      --psp=append           the same, adding to the CONTACTS.XML there (for -o DIR -a FILE)\n"
+#endif
            "  -f, --folder WHICH         import only this contact folder, named as --list-folders shows it:\n"
            "                             by its index (-f 0), by its path (-f '\\Contacts', every folder with\n"
 #ifdef _WIN32
@@ -125,7 +129,12 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             o.AppendFile = value();
         else if (arg == "-f" || arg == "--folder")
             o.Folders.push_back(value());
-        else if (arg == "--duplicates")
+        else if (arg == "--psp") {
+            if (inlineValue && *inlineValue != "append")
+                throw UsageError{"--psp takes no value or \"append\", not \"" + *inlineValue + "\""};
+            o.Psp = true;
+            o.PspAppend = inlineValue.has_value();
+        } else if (arg == "--duplicates")
             o.Duplicates = ParseMode(value());
         else if (arg == "--list-folders")
             flag(o.ListFolders);
@@ -160,7 +169,11 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         o.OutputDir.reset();
         o.Print = true;
     }
-    if (!o.ListFolders && !o.Print && !o.OutputDir)
+    if (o.Psp && (o.OutputDir || o.Print))
+        throw UsageError{"--psp names the folder to save into: it excludes --output and --print"};
+    if (o.PspAppend && o.AppendFile)
+        throw UsageError{"--psp=append names the contacts file to add to: it excludes --append"};
+    if (!o.ListFolders && !o.Print && !o.OutputDir && !o.Psp)
         throw UsageError{"--output DIR is required unless --print or --list-folders is given"};
     if (o.Print && o.OutputDir)
         throw UsageError{"--print and --output exclude each other"};

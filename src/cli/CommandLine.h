@@ -21,6 +21,10 @@ struct Options {
     std::optional<DuplicateMode> Duplicates; // unset: ask on a terminal, cancel otherwise
     bool Print = false;
     bool Force = false;
+    // --psp: the Data folder of the one connected PSP stands for -o DIR; with
+    // --psp=append its CONTACTS.XML also stands for -a FILE.
+    bool Psp = false;
+    bool PspAppend = false;
     bool Help = false;
     bool Version = false;
 };

@@ -5,6 +5,7 @@
 #include "FolderChoice.h"
 #include "Output.h"
 #include "Progress.h"
+#include "PspTarget.h"
 
 #include "../contacts/JvSimpleXml.h"
 #include "../import/ImportRun.h"
@@ -422,6 +423,18 @@ int Run(const cli::Options& o) {
 
 } // namespace
 
+namespace {
+
+std::vector<psp::VelmoraDataFolder> FindConnectedPsps() {
+#ifdef _WIN32
+    return {}; // no mount table to read: the folder is named with -o there
+#else
+    return psp::FindVelmoraDataFolders();
+#endif
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
 #ifdef _WIN32
     // Outlook's objects live in this thread's apartment until every one of them is released.
@@ -441,6 +454,13 @@ int main(int argc, char** argv) {
     for (std::string& path : options.Folders)
         path = Utf16ToUtf8(FromSystemCodePage(path));
 #endif
+    if (options.Psp && !options.Help && !options.Version) {
+        const std::optional<std::string> problem = cli::ChoosePsp(options, FindConnectedPsps());
+        if (problem) {
+            Error(*problem);
+            return kExitUsage;
+        }
+    }
     int status = 0;
     try {
         if (options.Help)

@@ -134,6 +134,9 @@ TEST(CardStore, FilesThatAreNoneOfTheKindsOrCannotBeRead) {
         EXPECT_EQ(OpenError(dir.File(name)),
                   "\"" + dir.File(name) + "\" is not an Outlook data file, a vCard file or a CSV file.");
     EXPECT_EQ(OpenError(dir.File("fake.pst")), "\"" + dir.File("fake.pst") + "\" is not an Outlook data file.");
+    // Named as a data file, it was meant as one: the data-file backend says what is wrong.
+    Write(dir.File("text.PST"), "These are my notes, not cards.\r\n");
+    EXPECT_EQ(OpenError(dir.File("text.PST")), "\"" + dir.File("text.PST") + "\" is not an Outlook data file.");
     EXPECT_EQ(OpenError(dir.File("missing.vcf")),
               "The Outlook data file \"" + dir.File("missing.vcf") + "\" does not exist.");
     EXPECT_EQ(OpenError(dir.File("")), "\"" + dir.File("") + "\" is a folder, not an Outlook data file.");

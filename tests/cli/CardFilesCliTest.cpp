@@ -95,7 +95,8 @@ TEST_F(CardFilesCli, OneCardAndOneRowGiveTheExampleFile) {
     const std::string zoe = File("Zoe.csv", kZoe);
     Result listed = Run({"--list-folders", ann, zoe});
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_EQ(Lines(listed.out), (std::vector<std::string>{"0\t0\t\\Ann\\Contacts", "1\t0\t\\Zoe\\Contacts"}));
+    EXPECT_EQ(Lines(listed.out),
+              (std::vector<std::string>{"0\t0\t\\Ann\\Contacts\t" + ann, "1\t0\t\\Zoe\\Contacts\t" + zoe}));
 
     Result printed = Run({"--print", "--duplicates", "skip", ann, zoe});
     EXPECT_EQ(printed.status, 0) << printed.err;

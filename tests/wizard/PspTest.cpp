@@ -70,7 +70,9 @@ TEST(Psp, ItsContactsFileFillsAnEmptyBoxAndItsDataFolderStartsTheBrowser) {
     // In new-file mode the save has no folder preset: the browser starts on the PSP.
     w.ui().rdNew->click();
     w.GoTo(pgSave);
-    w.shell.FolderAnswers.push_back(w.Dir());
+    const QString out = w.DirFile("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    w.shell.FolderAnswers.push_back(out);
     w.Next();
     ASSERT_EQ(w.form.CurrentPage(), pgFinished);
     EXPECT_EQ(w.shell.BrowserInitialFolders, std::vector<QString>{data});

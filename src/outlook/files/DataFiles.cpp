@@ -5,6 +5,7 @@
 #include "outlook/cards/VCardReader.h"
 #include "outlook/pst/PstOutlook.h"
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,13 @@ std::shared_ptr<NameSpace> OpenDataFile(const std::string& path, const Warn& war
     case FileKind::Unknown:
         break;
     }
+    // A file named as an Outlook data file was meant as one: the data-file backend's own
+    // words say what is wrong with it.
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".pst" || extension == ".ost")
+        return pst::OpenPstStore(path, pst::PstOptions{}, warn);
     throw OutlookError("\"" + path + "\" is not an Outlook data file, a vCard file or a CSV file.",
                        hresult::MAPI_E_CORRUPT_DATA_);
 }
