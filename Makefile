@@ -23,7 +23,7 @@ test-native: deps
 	$(CMAKE_CONFIGURE) -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON -DKVX_SANITIZE=ON
 	cmake --build $(BUILD)/test -j$(JOBS)
 	cd $(BUILD)/test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
-		ctest --output-on-failure -j$(JOBS)
+		ctest --output-on-failure --timeout 600 -j$(JOBS)
 
 test-windows: deps
 	JOBS=$(JOBS) scripts/test-windows.sh $(BUILD)/windows

@@ -36,4 +36,4 @@ for _ in $(seq 600); do
 done
 
 cd "$build"
-ctest --output-on-failure -j"$jobs"
+ctest --output-on-failure --timeout 600 -j"$jobs"
