@@ -181,4 +181,14 @@ std::string UpperAscii(std::string_view text) {
     return out;
 }
 
+std::u16string TrimBlanks(std::u16string_view text) {
+    std::size_t b = 0;
+    while (b < text.size() && (text[b] == u' ' || text[b] == u'\t'))
+        ++b;
+    std::size_t e = text.size();
+    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t'))
+        --e;
+    return std::u16string(text.substr(b, e - b));
+}
+
 } // namespace outlook::cards

@@ -49,4 +49,7 @@ std::u16string DecodeCharset(std::string_view bytes, std::string_view charset);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 std::string UpperAscii(std::string_view text);
 
+// The text without the blanks and tabs around it.
+std::u16string TrimBlanks(std::u16string_view text);
+
 } // namespace outlook::cards

@@ -139,16 +139,6 @@ std::string_view TrimView(std::string_view text) {
     return text;
 }
 
-std::u16string TrimText(std::u16string text) {
-    std::size_t b = 0;
-    while (b < text.size() && (text[b] == u' ' || text[b] == u'\t'))
-        ++b;
-    std::size_t e = text.size();
-    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t'))
-        --e;
-    return text.substr(b, e - b);
-}
-
 // Web mail puts several values of one kind into one cell: "a@x.org ::: b@y.org".
 std::vector<std::u16string> SplitValues(const std::u16string& cell) {
     std::vector<std::u16string> out;
@@ -156,7 +146,7 @@ std::vector<std::u16string> SplitValues(const std::u16string& cell) {
     while (true) {
         const std::size_t at = cell.find(u" ::: ", from);
         std::u16string value =
-            TrimText(cell.substr(from, at == std::u16string::npos ? std::u16string::npos : at - from));
+            TrimBlanks(cell.substr(from, at == std::u16string::npos ? std::u16string::npos : at - from));
         if (!value.empty())
             out.push_back(std::move(value));
         if (at == std::u16string::npos)

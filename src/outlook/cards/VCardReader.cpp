@@ -227,16 +227,6 @@ std::u16string NamePart(const std::vector<std::u16string>& parts, std::size_t i,
     return out;
 }
 
-std::u16string Trim(std::u16string text) {
-    std::size_t b = 0;
-    while (b < text.size() && (text[b] == u' ' || text[b] == u'\t'))
-        ++b;
-    std::size_t e = text.size();
-    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t'))
-        --e;
-    return text.substr(b, e - b);
-}
-
 std::string_view TrimAscii(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -296,7 +286,7 @@ struct CardBuilder {
 
     void Apply(const Property& p) {
         if (p.Name == "FN") {
-            Card.FormattedName = Trim(Unescape(DecodeValue(p)));
+            Card.FormattedName = TrimBlanks(Unescape(DecodeValue(p)));
         } else if (p.Name == "N") {
             const auto parts = SplitRaw(DecodeValue(p), u';');
             Card.Family = NamePart(parts, 0, !Version21);
@@ -317,7 +307,7 @@ struct CardBuilder {
             Card.Organization = Component(SplitRaw(DecodeValue(p), u';'), 0);
         } else if (p.Name == "EMAIL") {
             CardEmail email;
-            email.Address = Trim(Unescape(DecodeValue(p)));
+            email.Address = TrimBlanks(Unescape(DecodeValue(p)));
             if (email.Address.size() > 7 &&
                 EqualsNoCase(std::string(email.Address.begin(), email.Address.begin() + 7), "mailto:"))
                 email.Address.erase(0, 7);
@@ -326,7 +316,7 @@ struct CardBuilder {
                 Card.Emails.push_back(std::move(email));
         } else if (p.Name == "TEL") {
             CardPhone phone;
-            phone.Number = Trim(Unescape(DecodeValue(p)));
+            phone.Number = TrimBlanks(Unescape(DecodeValue(p)));
             if (phone.Number.size() > 4 &&
                 EqualsNoCase(std::string(phone.Number.begin(), phone.Number.begin() + 4), "tel:"))
                 phone.Number.erase(0, 4);
