@@ -145,6 +145,12 @@ const TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::Tags(const TJvQName& na
     std::string encoded = derived_ ? document_->EncodeText(full) : std::string();
     if (!derived_)
         jvxml::EncodeAppend(encoded, full, options_);
+    // "<!" and "<?" open prolog items, "<!--" and "<![CDATA[" comments and CDATA sections,
+    // "</" an end tag and "< " nothing at all: an element whose name would begin so could
+    // not be read back. An empty prefix before the name (a bare ":") reads as no prefix, so
+    // the same name comes back and the file stays readable.
+    if (encoded.empty() || encoded.front() == '!' || encoded.front() == '?')
+        encoded.insert(encoded.begin(), ':');
     entry.open = "<" + encoded;
     entry.close = "</" + encoded + ">\r\n";
     return entry;
@@ -172,7 +178,9 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
     std::vector<Frame> stack;
 
     auto open = [&](const TJvSimpleXMLElem& elem) {
-        const bool named = !elem.Name().empty();
+        // Only the root element writes no tags when it has no name: a nameless element
+        // further down was read from a file, and leaving out its tags would drop it.
+        const bool named = !elem.Name().empty() || elem.Parent() != nullptr;
         if (elem.HasItems()) {
             if (named) {
                 Put(linePrefix);
@@ -210,7 +218,7 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
         const TJvSimpleXMLElem& elem = *frame.elem;
         linePrefix.resize(frame.prefixLength);
         stack.pop_back();
-        if (!elem.Name().empty()) {
+        if (!elem.Name().empty() || elem.Parent() != nullptr) {
             Put(linePrefix);
             Put(Tags(*elem.qname_).close);
         }

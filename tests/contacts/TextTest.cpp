@@ -67,6 +67,8 @@ const DecodeRow kDecode[] = {
     // Not references: the "&" stays and scanning goes on after it.
     {"&#0;&#;&#x;&#xZZ;&#-5;&#+5;&#12", "&#0;&#;&#x;&#xZZ;&#-5;&#+5;&#12", "&#0;&#;&#x;&#xZZ;&#-5;&#+5;&#12"},
     {"&nbsp;&am;&", "&nbsp;&am;&", "&nbsp;&am;&"},
+    // A reference left open does not swallow the ones after it.
+    {"&#12&#x41;&#x4&amp;&#a&#65", "&#12A&#x4&&#a&#65", "&#12&#x41;&#x4&&#a&#65"},
     {"&&amp;", "&&", "&&"},
     {"&#38;amp;", "&amp;", "&#38;amp;"},
     // Above 255: the Windows-1252 byte where the code page has the character, else "?",
