@@ -16,22 +16,27 @@
 
 #include <malloc.h>
 
-// Every allocation of the process is counted, so the bytes a document holds can be read
-// off as the difference before and after it is built.
+// While the memory is measured, every allocation of the process is counted, so the bytes a
+// document holds can be read off as the difference before and after it is built. The
+// counting is off for the rates: pugixml takes its memory in a few large pages through its
+// own hooks, the document in many small blocks through operator new, and the hook's cost
+// would be charged to the document alone.
 namespace {
 std::atomic<long long> gLiveBytes{0};
-}
+std::atomic<bool> gCounting{false};
+} // namespace
 
 void* operator new(std::size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr)
         throw std::bad_alloc();
-    gLiveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    if (gCounting.load(std::memory_order_relaxed))
+        gLiveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
     return p;
 }
 namespace {
 void Release(void* p) noexcept {
-    if (p != nullptr)
+    if (p != nullptr && gCounting.load(std::memory_order_relaxed))
         gLiveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
     std::free(p);
 }
@@ -243,6 +248,7 @@ void Memory(benchmark::State& state) {
     double pugi = 0;
     double heap = 0;
     for (auto _ : state) {
+        gCounting = true;
         const long long before = gLiveBytes.load();
         const std::ptrdiff_t poolBefore = jvpool::LiveBytes();
         const auto heapBefore = mallinfo2();
@@ -254,6 +260,7 @@ void Memory(benchmark::State& state) {
             const auto heapAfter = mallinfo2();
             heap = static_cast<double>(heapAfter.uordblks + heapAfter.hblkhd) -
                    static_cast<double>(heapBefore.uordblks + heapBefore.hblkhd);
+            gCounting = false;
             delete loaded;
         }
         const long long pugiBefore = gPugiBytes.load();

@@ -141,6 +141,8 @@ void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
 void TJvSimpleXMLReader::Decode(std::string& out, std::string_view text) const {
     if (derived_)
         out.append(document_->DecodeText(text));
+    else if (text.empty() || std::memchr(text.data(), '&', text.size()) == nullptr) // most texts hold no reference
+        out.append(text);
     else
         jvxml::DecodeAppend(out, text, options_);
 }

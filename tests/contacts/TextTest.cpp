@@ -103,6 +103,28 @@ TEST(Text, EveryByteSurvivesEncodeThenDecode) {
     }
 }
 
+TEST(Text, TheWriterEscapesValuesAsEncodeTextDoesWhereverTheByteStands) {
+    // The writer looks at texts eight bytes at a time; every byte that needs escaping, at
+    // every place in and across those words, must still be found.
+    for (TJvSimpleXMLOptions options : {With(true, true), With(false, true), With(false, false)}) {
+        for (char special : std::string("\"&'<>\x80\xE9\xFF\x7F\x01")) {
+            for (std::size_t at = 0; at < 20; ++at) {
+                std::string value(20, 'a');
+                value[at] = special;
+                TJvSimpleXML document;
+                document.SetOptions(options);
+                document.Root().SetElementName("v");
+                document.Root().SetValue(value);
+                document.Root().AddAttribute("n", value);
+                const std::string encoded = document.EncodeText(value);
+                const std::string written = document.WriteDocumentToString();
+                EXPECT_NE(written.find("<v n=\"" + encoded + "\">" + encoded + "</v>"), std::string::npos)
+                    << static_cast<int>(static_cast<unsigned char>(special)) << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(Text, EscapingAppliesToDocumentNodesOnly) {
     TJvSimpleXML document;
     document.Root().SetElementName("c");
