@@ -1,8 +1,12 @@
 // EncodeText and DecodeText under each combination of the two encoding options.
 #include "JvSimpleXml.h"
+#include "XmlText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
 
 namespace {
@@ -89,6 +93,86 @@ TEST(Text, DecodeTextFollowsTheOptions) {
         EXPECT_EQ(document.DecodeText(row.text), row.entityOnly);
         document.SetOptions(With(false, false));
         EXPECT_EQ(document.DecodeText(row.text), row.text);
+    }
+}
+
+// The decoding rules read as plainly as they are stated, slow as that is: a reference
+// runs to the next ";" and must hold nothing but digits in between.
+std::string SlowDecode(const std::string& text) {
+    static const char* const kEntities[][2] = {
+        {"&AMP;", "&"}, {"&LT;", "<"}, {"&GT;", ">"}, {"&APOS;", "'"}, {"&QUOT;", "\""}};
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '&') {
+            out.push_back(text[i++]);
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '#') {
+            const bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
+            const std::size_t start = i + (hex ? 3 : 2);
+            const std::size_t semicolon = text.find(';', i + 2);
+            bool ok = semicolon != std::string::npos && semicolon > start;
+            std::uint64_t value = 0;
+            for (std::size_t k = start; ok && k < semicolon; ++k) {
+                const char c = text[k];
+                const bool digit =
+                    (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+                ok = digit;
+                const int d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+                value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + static_cast<std::uint64_t>(d), 0xFFFFFFFFull);
+            }
+            if (ok && value > 0) {
+                const int mapped = jvxml::Cp1252FromCodePoint(static_cast<std::uint32_t>(value));
+                out.push_back(mapped >= 0 ? static_cast<char>(mapped) : '?');
+                i = semicolon + 1;
+                continue;
+            }
+            out.push_back(text[i++]);
+            continue;
+        }
+        bool matched = false;
+        for (const auto& entity : kEntities) {
+            const std::string upper = entity[0];
+            std::string here = text.substr(i, upper.size());
+            for (char& c : here)
+                c = static_cast<char>(jvxml::UpperByte(static_cast<unsigned char>(c)));
+            if (here == upper) {
+                out += entity[1];
+                i += upper.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched)
+            out.push_back(text[i++]);
+    }
+    return out;
+}
+
+TEST(Text, DecodeTextAgreesWithAPlainReadingOfTheRulesOnRandomTexts) {
+    // Texts made of the pieces that references and entities are built from, so that
+    // nearly every "&" starts something that may or may not complete.
+    static const std::string kPieces[] = {"&",    "#",     "x", "X",    ";",    "0",          "1",  "9",
+                                          "4",    "A",     "e", "F",    "g",    "amp",        "LT", "gt;",
+                                          "apos", "quot;", " ", "\xE9", "20AC", "99999999999"};
+    std::mt19937 random(17);
+    TJvSimpleXML document;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int pieces = static_cast<int>(random() % 16);
+        for (int p = 0; p < pieces; ++p)
+            text += kPieces[random() % std::size(kPieces)];
+        ASSERT_EQ(document.DecodeText(text), SlowDecode(text)) << text;
+        // The reader decodes attribute values and text runs the same way.
+        if (text.find('<') == std::string::npos && text.find('"') == std::string::npos) {
+            TJvSimpleXML read;
+            read.ReadDocument("<c a=\"" + text + "\">" + text + "<b/></c>");
+            ASSERT_EQ(read.Root().Properties().Item(0)->Value(), SlowDecode(text)) << text;
+            if (text.find_first_not_of(' ') != std::string::npos) { // blanks alone before a child are no run
+                ASSERT_EQ(read.Root().ChildAt(0)->Value(), SlowDecode(text)) << text;
+            }
+        }
     }
 }
 
