@@ -73,7 +73,7 @@ fuzz: deps
 		-DKVX_BUILD_FUZZ=ON -DKVX_WITH_GUI=OFF -DKVX_WITH_PFF=OFF
 	cmake --build $(BUILD)/fuzz -j$(JOBS) --target fuzz_reader
 	mkdir -p $(BUILD)/fuzz/corpus
-	$(BUILD)/fuzz/tests/fuzz/fuzz_reader -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
+	$(BUILD)/fuzz/tests/fuzz/fuzz_reader -max_total_time=$(FUZZ_SECONDS) -max_len=200000 -rss_limit_mb=2048 -timeout=10 \
 		$(BUILD)/fuzz/corpus tests/fuzz/corpus
 
 # Every page and both dialogs as PNG files, drawn under a private Xvfb server.

@@ -12,25 +12,31 @@
 #include <new>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include <malloc.h>
 
-// Every allocation of the process is counted, so the bytes a document holds can be read
-// off as the difference before and after it is built.
+// While the memory is measured, every allocation of the process is counted, so the bytes a
+// document holds can be read off as the difference before and after it is built. The
+// counting is off for the rates: pugixml takes its memory in a few large pages through its
+// own hooks, the document in many small blocks through operator new, and the hook's cost
+// would be charged to the document alone.
 namespace {
 std::atomic<long long> gLiveBytes{0};
-}
+std::atomic<bool> gCounting{false};
+} // namespace
 
 void* operator new(std::size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr)
         throw std::bad_alloc();
-    gLiveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    if (gCounting.load(std::memory_order_relaxed))
+        gLiveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
     return p;
 }
 namespace {
 void Release(void* p) noexcept {
-    if (p != nullptr)
+    if (p != nullptr && gCounting.load(std::memory_order_relaxed))
         gLiveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
     std::free(p);
 }
@@ -185,6 +191,39 @@ void WriteToString_Pugixml(benchmark::State& state) {
     SetBytes(state);
 }
 
+// Reading must stay linear whatever the text holds: 3 MB of references that never end
+// ("&#a") against 3 MB of entities that never end ("&am"). Each is read as the value of
+// one element and as one attribute value; the two rates should be close.
+std::string Unended(std::string_view piece) {
+    constexpr std::size_t kSize = 3 * 1000 * 1000;
+    std::string file = "<c a=\"";
+    std::string run;
+    run.reserve(kSize);
+    while (run.size() + piece.size() <= kSize / 2)
+        run.append(piece);
+    file += run + "\">" + run + "</c>";
+    return file;
+}
+
+void ReadUnended(benchmark::State& state, const std::string& file) {
+    for (auto _ : state) {
+        TJvSimpleXML document;
+        document.ReadDocument(file);
+        benchmark::DoNotOptimize(document.Root().Value().size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
+}
+
+void Decode_UnendedReferences(benchmark::State& state) {
+    static const std::string file = Unended("&#a");
+    ReadUnended(state, file);
+}
+
+void Decode_UnendedEntities(benchmark::State& state) {
+    static const std::string file = Unended("&am");
+    ReadUnended(state, file);
+}
+
 // Bytes held by one loaded document: its pool blocks plus what it took from operator new
 // (malloc's usable sizes, so its rounding counts too). The heap's own growth (mallinfo2)
 // is also shown; it is exact only on the first load, while the pool is still empty.
@@ -209,6 +248,7 @@ void Memory(benchmark::State& state) {
     double pugi = 0;
     double heap = 0;
     for (auto _ : state) {
+        gCounting = true;
         const long long before = gLiveBytes.load();
         const std::ptrdiff_t poolBefore = jvpool::LiveBytes();
         const auto heapBefore = mallinfo2();
@@ -220,6 +260,7 @@ void Memory(benchmark::State& state) {
             const auto heapAfter = mallinfo2();
             heap = static_cast<double>(heapAfter.uordblks + heapAfter.hblkhd) -
                    static_cast<double>(heapBefore.uordblks + heapBefore.hblkhd);
+            gCounting = false;
             delete loaded;
         }
         const long long pugiBefore = gPugiBytes.load();
@@ -243,6 +284,8 @@ BENCHMARK(Write_Document)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Write_Pugixml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(WriteToString_Document)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(WriteToString_Pugixml)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Decode_UnendedReferences)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Decode_UnendedEntities)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Fresh pages cost this machine dearly, so freed memory is kept in the heap for the next
 // iteration, for both libraries alike; what is measured is then the parsing and writing.

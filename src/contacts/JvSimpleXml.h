@@ -143,6 +143,8 @@ public:
     // Case-insensitive by the code page's rules, last match wins; with sxoAutoCreate a
     // miss appends an empty attribute of that name.
     TJvSimpleXMLProp* ItemNamed(std::string_view name);
+    // The same look-up, which never adds anything, whatever the options.
+    const TJvSimpleXMLProp* ItemNamed(std::string_view name) const;
     TJvSimpleXMLProp& Add(std::string_view name, std::string_view value, std::string_view nameSpace = {});
     void Clear();
 
@@ -177,6 +179,8 @@ public:
     // Case-insensitive by the code page's rules, last match wins; with sxoAutoCreate a
     // miss appends a new element of that name.
     TJvSimpleXMLElem* ItemNamed(std::string_view name);
+    // The same look-up, which never adds anything, whatever the options.
+    const TJvSimpleXMLElem* ItemNamed(std::string_view name) const;
     TJvSimpleXMLElemClassic& Add(std::string_view name);
     TJvSimpleXMLElemClassic& Add(std::string_view name, std::string_view value);
     // Appends a node created for this list's owner (its parent must be the owner).
@@ -224,12 +228,17 @@ public:
     void SetElementName(std::string_view name);
     int ChildCount() const { return items_ ? items_->Count() : 0; }
     TJvSimpleXMLElem* ChildAt(int index) const { return items_ ? items_->Item(index) : nullptr; }
-    TJvSimpleXMLElem* FindChild(std::string_view name) const;
+    // With sxoAutoCreate a miss appends a child of that name and returns it.
+    TJvSimpleXMLElem* FindChild(std::string_view name);
+    // A pure look-up: never adds a child, whatever the options. Readers of the document
+    // (the duplicate search) hold it const and so can never grow it by looking.
+    const TJvSimpleXMLElem* FindChild(std::string_view name) const;
     TJvSimpleXMLElemClassic& AddChild(std::string_view name);
     TJvSimpleXMLElemClassic& AddChildWithValue(std::string_view name, std::string_view value);
     TJvSimpleXMLProp& AddAttribute(std::string_view name, std::string_view value);
     TJvSimpleXMLElems& Items();
     TJvSimpleXMLProps& Properties();
+    const TJvSimpleXMLProps& Properties() const { return *this; }
     bool HasItems() const { return items_ && items_->Count() > 0; }
     bool HasProperties() const { return First() != nullptr; }
     // The attribute list when there is an attribute; otherwise null.

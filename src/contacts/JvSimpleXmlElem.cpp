@@ -50,6 +50,15 @@ TJvSimpleXMLProp* TJvSimpleXMLProps::Item(int index) const {
     return prop;
 }
 
+const TJvSimpleXMLProp* TJvSimpleXMLProps::ItemNamed(std::string_view name) const {
+    const TJvSimpleXMLProp* found = nullptr;
+    for (const TJvSimpleXMLProp* prop = first_; prop != nullptr; prop = prop->next_) {
+        if (jvxml::SameText(prop->qname_->name, name))
+            found = prop;
+    }
+    return found;
+}
+
 TJvSimpleXMLProp* TJvSimpleXMLProps::ItemNamed(std::string_view name) {
     TJvSimpleXMLProp* found = nullptr;
     for (TJvSimpleXMLProp* prop = first_; prop != nullptr; prop = prop->next_) {
@@ -87,8 +96,16 @@ TJvSimpleXMLElems::~TJvSimpleXMLElems() {
     Clear();
 }
 
-TJvSimpleXMLElem* TJvSimpleXMLElems::ItemNamed(std::string_view name) {
+const TJvSimpleXMLElem* TJvSimpleXMLElems::ItemNamed(std::string_view name) const {
     // Contacts have a handful of children, so a scan from the end (last match wins) is the fast way.
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        if (jvxml::SameText((*it)->qname_->name, name))
+            return it->get();
+    }
+    return nullptr;
+}
+
+TJvSimpleXMLElem* TJvSimpleXMLElems::ItemNamed(std::string_view name) {
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
         if (jvxml::SameText((*it)->qname_->name, name))
             return it->get();
@@ -194,11 +211,15 @@ void TJvSimpleXMLElem::SetElementName(std::string_view name) {
     qname_ = Names().Intern(qname_->nameSpace, name);
 }
 
-TJvSimpleXMLElem* TJvSimpleXMLElem::FindChild(std::string_view name) const {
+TJvSimpleXMLElem* TJvSimpleXMLElem::FindChild(std::string_view name) {
     if (!items_ && !AutoCreate(this))
         return nullptr;
-    // With sxoAutoCreate a miss adds a child; the lists are never const in practice.
-    return const_cast<TJvSimpleXMLElem*>(this)->Items().ItemNamed(name);
+    return Items().ItemNamed(name);
+}
+
+const TJvSimpleXMLElem* TJvSimpleXMLElem::FindChild(std::string_view name) const {
+    const TJvSimpleXMLElems* items = items_.get();
+    return items != nullptr ? items->ItemNamed(name) : nullptr;
 }
 
 TJvSimpleXMLElemClassic& TJvSimpleXMLElem::AddChild(std::string_view name) {

@@ -141,6 +141,8 @@ void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
 void TJvSimpleXMLReader::Decode(std::string& out, std::string_view text) const {
     if (derived_)
         out.append(document_->DecodeText(text));
+    else if (text.empty() || std::memchr(text.data(), '&', text.size()) == nullptr) // most texts hold no reference
+        out.append(text);
     else
         jvxml::DecodeAppend(out, text, options_);
 }
@@ -330,12 +332,18 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
     if (!AtEnd() && IsBlank(data_[pos_]))
         Fail("Invalid XML Element: malformed tag found (no valid name)");
     std::size_t nameStart = pos_;
-    while (!AtEnd() && !kEndsName[static_cast<unsigned char>(data_[pos_])])
+    bool colon = false;
+    while (!AtEnd() && !kEndsName[static_cast<unsigned char>(data_[pos_])]) {
+        colon |= data_[pos_] == ':';
         ++pos_;
+    }
     frame.elem = &elem;
     frame.fullName = data_.substr(nameStart, pos_ - nameStart);
     std::string_view nameSpace;
-    SplitName(frame.fullName, nameSpace, frame.name);
+    if (colon)
+        SplitName(frame.fullName, nameSpace, frame.name);
+    else
+        frame.name = frame.fullName;
     frame.valueRead = false;
     if (AtEnd())
         FailEndTag(frame.name, {});
@@ -439,6 +447,15 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
                 Decode(elem.value_, data_.substr(runStart, pos_ - runStart));
             }
             pos_ += 2;
+            const std::size_t nameEnd = pos_ + current.fullName.size();
+            if (nameEnd < data_.size() && data_[nameEnd] == '>' &&
+                SameBytes(data_.substr(pos_, current.fullName.size()), current.fullName)) {
+                // The end tag spells the start tag's name exactly: nothing to search or fold.
+                pos_ = nameEnd + 1;
+                AttachPending(elem, current);
+                stack.pop_back();
+                continue;
+            }
             const std::size_t gt = data_.find('>', pos_);
             if (gt == std::string_view::npos) {
                 pos_ = data_.size();

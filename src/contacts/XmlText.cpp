@@ -59,43 +59,35 @@ int HexValue(char c) {
     return -1;
 }
 
-// The value of the digits, saturated so that an absurdly long number stays "large"
-// instead of wrapping round into a small, wrong byte.
-bool ParseNumber(std::string_view digits, bool hex, std::uint32_t& value) {
-    if (digits.empty())
-        return false;
-    std::uint64_t v = 0;
-    for (char c : digits) {
-        int d = hex ? HexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-        if (d < 0)
-            return false;
-        v = v * (hex ? 16 : 10) + static_cast<std::uint64_t>(d);
-        if (v > 0xFFFFFFFFull)
-            v = 0xFFFFFFFFull;
-    }
-    value = static_cast<std::uint32_t>(v);
-    return true;
-}
-
-// "&#...;" at text[0]; false leaves the "&" to be copied as it is.
+// "&#...;" at text[0]; false leaves the "&" to be copied as it is. Only digits may stand
+// before the ";", so the scan stops at the first byte that is no digit instead of searching
+// on for a ";": a text of many "&#" without one is then read in one pass, not one per "&#".
 bool DecodeCharRef(std::string_view text, std::string& out, std::size_t& consumed) {
     if (text.size() < 3 || text[1] != '#')
         return false;
-    std::size_t semicolon = text.find(';', 2);
-    if (semicolon == std::string_view::npos)
-        return false;
-    bool hex = text[2] == 'x' || text[2] == 'X';
-    std::string_view digits = text.substr(hex ? 3 : 2, semicolon - (hex ? 3 : 2));
-    std::uint32_t value = 0;
-    if (!ParseNumber(digits, hex, value) || value == 0)
+    const bool hex = text[2] == 'x' || text[2] == 'X';
+    std::size_t pos = hex ? 3 : 2;
+    const std::size_t digitsStart = pos;
+    // Saturated, so that an absurdly long number stays "large" instead of wrapping round
+    // into a small, wrong byte.
+    std::uint64_t value = 0;
+    for (; pos < text.size(); ++pos) {
+        const int d = hex ? HexValue(text[pos]) : (text[pos] >= '0' && text[pos] <= '9' ? text[pos] - '0' : -1);
+        if (d < 0)
+            break;
+        value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(d);
+        if (value > 0xFFFFFFFFull)
+            value = 0xFFFFFFFFull;
+    }
+    if (pos == digitsStart || pos >= text.size() || text[pos] != ';' || value == 0)
         return false;
     if (value <= 0xFF) {
         out.push_back(static_cast<char>(value));
     } else {
-        int mapped = Cp1252FromCodePoint(value);
+        int mapped = Cp1252FromCodePoint(static_cast<std::uint32_t>(value));
         out.push_back(mapped >= 0 ? static_cast<char>(mapped) : '?');
     }
-    consumed = semicolon + 1;
+    consumed = pos + 1;
     return true;
 }
 

@@ -29,6 +29,27 @@ struct EscapeTable {
 constexpr EscapeTable kEntitiesOnly{false};
 constexpr EscapeTable kEntitiesAndReferences{true};
 
+// How many leading bytes of text surely need no escaping, eight at a time: a word is
+// plain when no byte of it is one of the five markup characters or, with references,
+// has its high bit set. The byte loop after it finds the exact end.
+std::size_t PlainPrefix(std::string_view text, bool references) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    auto hasByte = [](std::uint64_t word, char c) {
+        const std::uint64_t v = word ^ (kOnes * static_cast<unsigned char>(c));
+        return ((v - kOnes) & ~v & kHighs) != 0;
+    };
+    std::size_t pos = 0;
+    for (; pos + 8 <= text.size(); pos += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + pos, 8);
+        if ((references && (word & kHighs) != 0) || hasByte(word, '"') || hasByte(word, '&') || hasByte(word, '\'') ||
+            hasByte(word, '<') || hasByte(word, '>'))
+            break;
+    }
+    return pos;
+}
+
 } // namespace
 
 TJvSimpleXMLWriter::TJvSimpleXMLWriter(TByteSink& sink, const TJvSimpleXML* document)
@@ -86,7 +107,7 @@ void TJvSimpleXMLWriter::Encode(std::string_view text) {
         return;
     }
     // Most texts need no escaping at all: find the first byte that does, copy what precedes it.
-    std::size_t plain = 0;
+    std::size_t plain = PlainPrefix(text, table == &kEntitiesAndReferences);
     while (plain < text.size() && table->kind[static_cast<unsigned char>(text[plain])] == 0)
         ++plain;
     Put(text.substr(0, plain));
@@ -145,6 +166,12 @@ const TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::Tags(const TJvQName& na
     std::string encoded = derived_ ? document_->EncodeText(full) : std::string();
     if (!derived_)
         jvxml::EncodeAppend(encoded, full, options_);
+    // "<!" and "<?" open prolog items, "<!--" and "<![CDATA[" comments and CDATA sections,
+    // "</" an end tag and "< " nothing at all: an element whose name would begin so could
+    // not be read back. An empty prefix before the name (a bare ":") reads as no prefix, so
+    // the same name comes back and the file stays readable.
+    if (encoded.empty() || encoded.front() == '!' || encoded.front() == '?')
+        encoded.insert(encoded.begin(), ':');
     entry.open = "<" + encoded;
     entry.close = "</" + encoded + ">\r\n";
     return entry;
@@ -172,7 +199,9 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
     std::vector<Frame> stack;
 
     auto open = [&](const TJvSimpleXMLElem& elem) {
-        const bool named = !elem.Name().empty();
+        // Only the root element writes no tags when it has no name: a nameless element
+        // further down was read from a file, and leaving out its tags would drop it.
+        const bool named = !elem.Name().empty() || elem.Parent() != nullptr;
         if (elem.HasItems()) {
             if (named) {
                 Put(linePrefix);
@@ -210,7 +239,7 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
         const TJvSimpleXMLElem& elem = *frame.elem;
         linePrefix.resize(frame.prefixLength);
         stack.pop_back();
-        if (!elem.Name().empty()) {
+        if (!elem.Name().empty() || elem.Parent() != nullptr) {
             Put(linePrefix);
             Put(Tags(*elem.qname_).close);
         }

@@ -66,6 +66,33 @@ TEST(Document, AutoCreateAddsWhatALookupMisses) {
     EXPECT_EQ(contact.Properties().Count(), 1);
 }
 
+TEST(Document, ALookUpThroughAConstNodeNeverCreates) {
+    // The duplicate search holds the contacts const: with sxoAutoCreate in force it must
+    // still not give every contact empty "name" children that the next save would write.
+    TJvSimpleXML document;
+    document.SetIndentString("    ");
+    TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
+    options.Include(sxoAutoCreate);
+    document.SetOptions(options);
+    document.ReadDocument("<contacts><contact><email name=\"a\">a@b</email></contact><contact/></contacts>");
+    const std::string before = document.WriteDocumentToString();
+
+    const TJvSimpleXMLElem& root = document.Root();
+    for (int i = 0; i < root.ChildCount(); ++i) {
+        const TJvSimpleXMLElem& contact = *root.ChildAt(i);
+        EXPECT_EQ(contact.FindChild("name_olfieldname"), nullptr);
+        EXPECT_EQ(contact.FindChild("name"), nullptr);
+        EXPECT_EQ(contact.Properties().ItemNamed("id"), nullptr);
+    }
+    const TJvSimpleXMLElem& email = *root.ChildAt(0)->ChildAt(0);
+    ASSERT_NE(email.Properties().ItemNamed("NAME"), nullptr);
+    EXPECT_EQ(email.Properties().ItemNamed("NAME")->Value(), "a");
+    EXPECT_EQ(root.ChildAt(0)->FindChild("EMAIL"), &email);
+    EXPECT_EQ(root.ChildAt(0)->ChildCount(), 1);
+    EXPECT_EQ(root.ChildAt(1)->ChildCount(), 0);
+    EXPECT_EQ(document.WriteDocumentToString(), before);
+}
+
 TEST(Document, SetElementNameChangesOnlyForANewNonEmptyName) {
     TJvSimpleXML document;
     TJvSimpleXMLElem& e = document.Root().AddChild("contact");

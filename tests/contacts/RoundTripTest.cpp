@@ -48,7 +48,9 @@ void Build(TJvSimpleXML& document, std::mt19937& random) {
 }
 
 void ExpectSameTree(TJvSimpleXMLElem& a, TJvSimpleXMLElem& b) {
+    ASSERT_EQ(a.Kind(), b.Kind());
     ASSERT_EQ(a.Name(), b.Name());
+    ASSERT_EQ(a.NameSpace(), b.NameSpace());
     ASSERT_EQ(a.Value(), b.Value()) << "in " << a.Name();
     ASSERT_EQ(a.Properties().Count(), b.Properties().Count());
     for (int i = 0; i < a.Properties().Count(); ++i) {
@@ -84,6 +86,51 @@ TEST(RoundTrip, BuiltDocumentsComeBackUnchanged) {
                 return;
             }
         }
+    }
+}
+
+// Files of other origin: the bytes a first reading writes, which must read back into the
+// same tree and write again into the same bytes.
+struct Reread {
+    std::string input;
+    std::string written; // after the declaration line
+    // Names are written escaped but read as they stand, so a name that escaping changes
+    // grows by one level of escaping per round trip: such a file reads back, no more.
+    bool stable = true;
+};
+
+const Reread kRereads[] = {
+    // A root whose name, once its prefix is dropped or empty, begins with "!" or "?" would
+    // read as a prolog item; an empty prefix in front keeps it an element.
+    {"<x:!ac:tc~t/></x:?o\xFF\xFF\xFF?>", "<:!ac:tc~t/>\r\n"},
+    {std::string("<\xFF\xFF:!\xFF\xFF<xDOx:?/><g\xFF\xFF\xFF>"), "<:!&#xFF;&#xFF;&lt;xDOx:?/>\r\n", false},
+    {"<:?xml\xFFtsy-leshee~\xFF\xCCKA[/>", "<:?xml&#xFF;tsy-leshee~&#xFF;&#xCC;KA[/>\r\n", false},
+    {"<:?xml v=\"1\">t</:?XML>", "<:?xml v=\"1\">t</:?xml>\r\n"},
+    // Children that would read as a comment or a CDATA section.
+    {"<r><:!--x/><:![CDATA[y>z</:![CDATA[y></r>", "<r>\r\n    <:!--x/>\r\n    <:![CDATA[y>z</:![CDATA[y>\r\n</r>\r\n"},
+    // Nameless children keep their text, attributes and children.
+    {"<r><>x</></r>", "<r>\r\n    <:>x</:>\r\n</r>\r\n"},
+    {"<r><></><: a=\"1\"/><p:><b/></p:></r>",
+     "<r>\r\n    <:/>\r\n    <: a=\"1\"/>\r\n    <p:>\r\n        <b/>\r\n    </p:>\r\n</r>\r\n"},
+};
+
+TEST(RoundTrip, WhatIsReadIsWrittenReadableAndStable) {
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
+    for (const Reread& row : kRereads) {
+        SCOPED_TRACE(row.input);
+        TJvSimpleXML first;
+        first.SetIndentString("    ");
+        first.ReadDocument(row.input);
+        const std::string written = first.WriteDocumentToString();
+        EXPECT_EQ(written, declaration + row.written);
+
+        TJvSimpleXML second;
+        second.SetIndentString("    ");
+        ASSERT_NO_THROW(second.ReadDocument(written));
+        if (!row.stable)
+            continue;
+        EXPECT_EQ(second.WriteDocumentToString(), written);
+        ExpectSameTree(first.Root(), second.Root());
     }
 }
 

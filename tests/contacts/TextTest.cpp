@@ -1,8 +1,12 @@
 // EncodeText and DecodeText under each combination of the two encoding options.
 #include "JvSimpleXml.h"
+#include "XmlText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
 
 namespace {
@@ -67,6 +71,8 @@ const DecodeRow kDecode[] = {
     // Not references: the "&" stays and scanning goes on after it.
     {"&#0;&#;&#x;&#xZZ;&#-5;&#+5;&#12", "&#0;&#;&#x;&#xZZ;&#-5;&#+5;&#12", "&#0;&#;&#x;&#xZZ;&#-5;&#+5;&#12"},
     {"&nbsp;&am;&", "&nbsp;&am;&", "&nbsp;&am;&"},
+    // A reference left open does not swallow the ones after it.
+    {"&#12&#x41;&#x4&amp;&#a&#65", "&#12A&#x4&&#a&#65", "&#12&#x41;&#x4&&#a&#65"},
     {"&&amp;", "&&", "&&"},
     {"&#38;amp;", "&amp;", "&#38;amp;"},
     // Above 255: the Windows-1252 byte where the code page has the character, else "?",
@@ -90,6 +96,86 @@ TEST(Text, DecodeTextFollowsTheOptions) {
     }
 }
 
+// The decoding rules read as plainly as they are stated, slow as that is: a reference
+// runs to the next ";" and must hold nothing but digits in between.
+std::string SlowDecode(const std::string& text) {
+    static const char* const kEntities[][2] = {
+        {"&AMP;", "&"}, {"&LT;", "<"}, {"&GT;", ">"}, {"&APOS;", "'"}, {"&QUOT;", "\""}};
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '&') {
+            out.push_back(text[i++]);
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '#') {
+            const bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
+            const std::size_t start = i + (hex ? 3 : 2);
+            const std::size_t semicolon = text.find(';', i + 2);
+            bool ok = semicolon != std::string::npos && semicolon > start;
+            std::uint64_t value = 0;
+            for (std::size_t k = start; ok && k < semicolon; ++k) {
+                const char c = text[k];
+                const bool digit =
+                    (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+                ok = digit;
+                const int d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+                value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + static_cast<std::uint64_t>(d), 0xFFFFFFFFull);
+            }
+            if (ok && value > 0) {
+                const int mapped = jvxml::Cp1252FromCodePoint(static_cast<std::uint32_t>(value));
+                out.push_back(mapped >= 0 ? static_cast<char>(mapped) : '?');
+                i = semicolon + 1;
+                continue;
+            }
+            out.push_back(text[i++]);
+            continue;
+        }
+        bool matched = false;
+        for (const auto& entity : kEntities) {
+            const std::string upper = entity[0];
+            std::string here = text.substr(i, upper.size());
+            for (char& c : here)
+                c = static_cast<char>(jvxml::UpperByte(static_cast<unsigned char>(c)));
+            if (here == upper) {
+                out += entity[1];
+                i += upper.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched)
+            out.push_back(text[i++]);
+    }
+    return out;
+}
+
+TEST(Text, DecodeTextAgreesWithAPlainReadingOfTheRulesOnRandomTexts) {
+    // Texts made of the pieces that references and entities are built from, so that
+    // nearly every "&" starts something that may or may not complete.
+    static const std::string kPieces[] = {"&",    "#",     "x", "X",    ";",    "0",          "1",  "9",
+                                          "4",    "A",     "e", "F",    "g",    "amp",        "LT", "gt;",
+                                          "apos", "quot;", " ", "\xE9", "20AC", "99999999999"};
+    std::mt19937 random(17);
+    TJvSimpleXML document;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int pieces = static_cast<int>(random() % 16);
+        for (int p = 0; p < pieces; ++p)
+            text += kPieces[random() % std::size(kPieces)];
+        ASSERT_EQ(document.DecodeText(text), SlowDecode(text)) << text;
+        // The reader decodes attribute values and text runs the same way.
+        if (text.find('<') == std::string::npos && text.find('"') == std::string::npos) {
+            TJvSimpleXML read;
+            read.ReadDocument("<c a=\"" + text + "\">" + text + "<b/></c>");
+            ASSERT_EQ(read.Root().Properties().Item(0)->Value(), SlowDecode(text)) << text;
+            if (text.find_first_not_of(' ') != std::string::npos) { // blanks alone before a child are no run
+                ASSERT_EQ(read.Root().ChildAt(0)->Value(), SlowDecode(text)) << text;
+            }
+        }
+    }
+}
+
 TEST(Text, EveryByteSurvivesEncodeThenDecode) {
     std::string all;
     for (int b = 0; b < 256; ++b)
@@ -98,6 +184,28 @@ TEST(Text, EveryByteSurvivesEncodeThenDecode) {
         TJvSimpleXML document;
         document.SetOptions(options);
         EXPECT_EQ(document.DecodeText(document.EncodeText(all)), all);
+    }
+}
+
+TEST(Text, TheWriterEscapesValuesAsEncodeTextDoesWhereverTheByteStands) {
+    // The writer looks at texts eight bytes at a time; every byte that needs escaping, at
+    // every place in and across those words, must still be found.
+    for (TJvSimpleXMLOptions options : {With(true, true), With(false, true), With(false, false)}) {
+        for (char special : std::string("\"&'<>\x80\xE9\xFF\x7F\x01")) {
+            for (std::size_t at = 0; at < 20; ++at) {
+                std::string value(20, 'a');
+                value[at] = special;
+                TJvSimpleXML document;
+                document.SetOptions(options);
+                document.Root().SetElementName("v");
+                document.Root().SetValue(value);
+                document.Root().AddAttribute("n", value);
+                const std::string encoded = document.EncodeText(value);
+                const std::string written = document.WriteDocumentToString();
+                EXPECT_NE(written.find("<v n=\"" + encoded + "\">" + encoded + "</v>"), std::string::npos)
+                    << static_cast<int>(static_cast<unsigned char>(special)) << " at " << at;
+            }
+        }
     }
 }
 

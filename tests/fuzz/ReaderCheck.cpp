@@ -12,8 +12,9 @@ bool SurvivesEncoding(const TJvSimpleXML& document, const std::string& name) {
     return document.EncodeText(name) == name;
 }
 
-// A tree of the kind a round trip must give back unchanged: no element without a name
-// below the root, no names that escaping changes, no text run among other children.
+// A tree of the kind a round trip must give back unchanged: no names that escaping
+// changes (names are read as they stand), no text run among other children (it gains
+// the indentation around it).
 bool IsPlain(const TJvSimpleXML& document) {
     std::vector<const TJvSimpleXMLElem*> stack{&document.Root()};
     while (!stack.empty()) {
@@ -23,8 +24,7 @@ bool IsPlain(const TJvSimpleXML& document) {
             return false;
         if (node->Kind() != TJvSimpleXMLElemKind::Classic)
             continue;
-        if (node->Name().empty() || !SurvivesEncoding(document, node->Name()) ||
-            !SurvivesEncoding(document, node->NameSpace()))
+        if (!SurvivesEncoding(document, node->Name()) || !SurvivesEncoding(document, node->NameSpace()))
             return false;
         for (int i = 0; i < node->ChildCount(); ++i)
             stack.push_back(node->ChildAt(i));
@@ -101,12 +101,21 @@ std::string CheckReader(const std::uint8_t* data, std::size_t size) {
     } catch (const EJvSimpleXMLError& e) {
         return std::string("what was written does not read back: ") + e.what() + "\n" + written;
     }
-    if (!IsPlain(first))
+    const std::string rewritten = second.WriteDocumentToString();
+    if (!IsPlain(first)) {
+        // Whatever changes on the way, what is written must keep reading back.
+        TJvSimpleXML third;
+        try {
+            third.ReadDocument(rewritten);
+        } catch (const EJvSimpleXMLError& e) {
+            return std::string("what was written a second time does not read back: ") + e.what() + "\n" + rewritten;
+        }
         return {};
+    }
     std::string difference = CompareTrees(first, second);
     if (!difference.empty())
         return "the tree changed in a round trip: " + difference + "\n" + written;
-    if (second.WriteDocumentToString() != written)
+    if (rewritten != written)
         return "writing the tree read back gives other bytes\n" + written;
     return {};
 }

@@ -1,7 +1,8 @@
 // The property the reader's fuzz target checks, shared with the replay of its seed corpus:
 // reading arbitrary bytes either fails with EJvSimpleXMLError or gives a tree that is
-// written and read again without error, and, for a tree of the kind the program builds,
-// into the same tree.
+// written and read again without error, and, for a tree whose names escaping leaves alone
+// and without text runs among other children, into the same tree, which is written again
+// into the same bytes.
 #pragma once
 
 #include <cstddef>
