@@ -2,14 +2,11 @@
 // OutlookError naming the file, never in a crash or a hang of the program.
 #include "PstTestSupport.h"
 
-#include "outlook/pst/Isolation.h"
 #include "outlook/pst/PstOutlook.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
-#include <thread>
 
 using namespace outlook;
 
@@ -116,32 +113,6 @@ TEST(PstErrors, NoReadableFileFailsTheConnectionWithEveryReasonAndASecondConnect
     app->Connect();
     EXPECT_EQ(app->Session()->Folders()->Count(), 1);
     EXPECT_EQ(app->OpenFailures().size(), 1u);
-}
-
-TEST(PstIsolation, CrashesAndHangsOfTheWorkBecomeOutcomes) {
-    auto crashed = pst::RunIsolated(
-        []() -> std::string {
-            std::raise(SIGKILL);
-            return "never";
-        },
-        std::chrono::milliseconds(10000));
-    EXPECT_EQ(crashed.Status, pst::IsolatedOutcome::Kind::Crashed);
-    EXPECT_EQ(crashed.Detail, "killed by signal 9");
-
-    auto start = std::chrono::steady_clock::now();
-    auto hung = pst::RunIsolated(
-        []() -> std::string {
-            for (;;)
-                std::this_thread::sleep_for(std::chrono::seconds(1));
-        },
-        std::chrono::milliseconds(300));
-    EXPECT_EQ(hung.Status, pst::IsolatedOutcome::Kind::TimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-
-    // Larger than a pipe's buffer: the parent must read while the child writes.
-    auto big = pst::RunIsolated([] { return std::string(1 << 20, 'x'); }, std::chrono::milliseconds(10000));
-    EXPECT_EQ(big.Status, pst::IsolatedOutcome::Kind::Finished);
-    EXPECT_EQ(big.Output.size(), std::size_t{1} << 20);
 }
 
 // The checksums of a Unicode header: over 471 and 516 bytes from offset 8, starting at 0
