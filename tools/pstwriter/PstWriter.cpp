@@ -203,7 +203,8 @@ private:
             WriteGarbage(nid, parent);
         else
             WritePc(nid, parent, std::move(values));
-        WriteTable(nid + kHierarchyOffset, subfolders);
+        WriteTable(nid + kHierarchyOffset,
+                   folder != nullptr && folder->SubfoldersUnlisted ? std::vector<std::uint32_t>{} : subfolders);
         if (folder != nullptr && folder->ContentsDamaged)
             WriteGarbage(nid + kContentsOffset, 0);
         else

@@ -44,8 +44,9 @@ struct Folder {
     // Written after the name and container class, replacing a property of the same tag:
     // an 8-bit name, a code page.
     std::vector<Property> Properties = {};
-    bool ContentsDamaged = false; // its contents table is unreadable bytes
-    bool Damaged = false;         // its own properties are unreadable bytes
+    bool ContentsDamaged = false;    // its contents table is unreadable bytes
+    bool SubfoldersUnlisted = false; // its hierarchy table lists none of its subfolders
+    bool Damaged = false;            // its own properties are unreadable bytes
 };
 
 struct Store {

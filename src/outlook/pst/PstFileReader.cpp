@@ -19,12 +19,15 @@ constexpr int kMaxFolderDepth = 300;
 constexpr std::uint32_t kPtString8 = 0x001E;
 constexpr std::uint32_t kPtUnicode = 0x001F;
 constexpr std::uint32_t kPtLong = 0x0003;
+constexpr std::uint32_t kPtBoolean = 0x000B;
 constexpr std::uint32_t kPtBinary = 0x0102;
 
 constexpr std::uint32_t kTagMessageClass = 0x001A;
 constexpr std::uint32_t kTagRecordKey = 0x0FF9;
 constexpr std::uint32_t kTagDisplayName = 0x3001;
 constexpr std::uint32_t kTagContainerClass = 0x3613;
+constexpr std::uint32_t kTagContentCount = 0x3602;
+constexpr std::uint32_t kTagSubfolders = 0x360A;
 constexpr std::uint32_t kTagIpmSubtreeEntryId = 0x35E0;
 constexpr std::uint32_t kTagMessageCodepage = 0x3FFD;
 
@@ -142,6 +145,13 @@ std::optional<std::uint32_t> LongValue(libpff_record_set_t* set, std::uint32_t i
     if (libpff_record_entry_get_data_as_32bit_integer(entry.get(), &value, nullptr) != 1)
         return std::nullopt;
     return value;
+}
+
+bool BooleanValue(libpff_record_set_t* set, std::uint32_t id) {
+    Entry entry = FindTagged(set, id);
+    std::uint8_t value = 0;
+    return entry && ValueType(entry.get()) == kPtBoolean &&
+           libpff_record_entry_get_data_as_boolean(entry.get(), &value, nullptr) == 1 && value != 0;
 }
 
 std::u16string TextOf(libpff_record_entry_t* entry, std::uint32_t codePage) {
@@ -288,8 +298,10 @@ SnapshotItem ReadItem(libpff_item_t* message, std::uint32_t storeCodePage) {
 }
 
 // Hands each item to the encoder as it is read: a contact folder may hold tens of
-// thousands of them. An item that cannot be read is left out and counted.
-void ReadItems(libpff_item_t* folder, std::uint32_t storeCodePage, SnapshotEncoder& out, Progress& progress) {
+// thousands of them. An item that cannot be read is left out and counted, and so are
+// items that the folder says it holds (`contentCount`) but that cannot be listed.
+void ReadItems(libpff_item_t* folder, std::optional<std::uint32_t> contentCount, std::uint32_t storeCodePage,
+               SnapshotEncoder& out, Progress& progress) {
     libpff_error_t* error = nullptr;
     int count = 0;
     if (libpff_folder_get_number_of_sub_messages(folder, &count, &error) != 1) {
@@ -312,7 +324,13 @@ void ReadItems(libpff_item_t* folder, std::uint32_t storeCodePage, SnapshotEncod
         }
         progress.Step();
     }
+    if (contentCount && *contentCount > static_cast<std::uint32_t>(std::max(count, 0)))
+        skipped += *contentCount - static_cast<std::uint32_t>(count);
     out.ItemsEnd(skipped, false);
+}
+
+std::optional<std::uint32_t> ContentCountOf(libpff_record_set_t* set) {
+    return LongValue(set, kTagContentCount);
 }
 
 std::uint32_t IdentifierOf(libpff_item_t* item) {
@@ -329,6 +347,9 @@ struct FolderHead {
     std::uint32_t Nid = 0;
     std::u16string Name;
     std::u16string ContainerClass;
+    // What the folder says of itself, to tell lists that damage emptied from empty ones.
+    bool HasSubfolders = false;
+    std::optional<std::uint32_t> ContentCount;
 };
 
 class Walker {
@@ -343,6 +364,8 @@ public:
             const std::uint32_t codePage = CodePageOf(set.get(), codePage_);
             head.Name = TaggedText(set.get(), kTagDisplayName, codePage);
             head.ContainerClass = TaggedText(set.get(), kTagContainerClass, codePage);
+            head.HasSubfolders = BooleanValue(set.get(), kTagSubfolders);
+            head.ContentCount = ContentCountOf(set.get());
         }
         return head;
     }
@@ -352,7 +375,7 @@ public:
         const bool contacts = DefaultItemTypeForContainerClass(Ascii(head.ContainerClass)) == olContactItem;
         out_.FolderHead(head.Nid, head.Name, head.ContainerClass, contacts);
         if (contacts)
-            ReadItems(folder, codePage_, out_, progress_);
+            ReadItems(folder, head.ContentCount, codePage_, out_, progress_);
         else
             out_.ItemsEnd(0, false);
         progress_.Step();
@@ -362,6 +385,9 @@ public:
             libpff_error_free(&error);
             ++skippedFolders_;
             count = 0;
+        } else if (count == 0 && head.HasSubfolders) {
+            // A damaged hierarchy table lists nothing rather than failing.
+            ++skippedFolders_;
         }
         for (int i = 0; i < count; ++i) {
             Item sub;
@@ -493,9 +519,12 @@ std::string ReadFolderItems(const std::string& path, std::uint32_t folderNid, Te
     if (libpff_file_get_item_by_identifier(file.get(), folderNid, &raw, &error) != 1)
         Damaged("a folder cannot be found again", error);
     Item folder(raw);
+    std::optional<std::uint32_t> contentCount;
+    if (RecordSet set = FirstRecordSet(folder.get()))
+        contentCount = ContentCountOf(set.get());
     SnapshotEncoder out;
     Progress progress(progressSink);
-    ReadItems(folder.get(), codePage, out, progress);
+    ReadItems(folder.get(), contentCount, codePage, out, progress);
     return out.Take();
 }
 
