@@ -1,6 +1,7 @@
-// Reading a written store of 10,000 contacts: through the data-file backend (child
-// process and hand-over included) against a bare loop of libpff calls reading the same
-// properties, and against Debian's pffexport exporting the same file.
+// Reading a written store of 10,000 contacts: through the data-file backend (reader
+// program and hand-over included) against a bare loop of libpff calls reading the same
+// properties, and against Debian's pffexport exporting the same file. A store of 100,000
+// contacts in one folder shows whether the cost grows in proportion.
 #include "PstWriter.h"
 #include "outlook/pst/ContactProperties.h"
 #include "outlook/pst/PstFileReader.h"
@@ -10,6 +11,7 @@
 #include <libpff.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,7 @@
 namespace {
 
 constexpr int kContacts = 10000;
+constexpr int kManyContacts = 100000;
 
 std::u16string Num(int i) {
     std::string s = std::to_string(i);
@@ -57,20 +60,54 @@ void WriteStore(const std::string& p) {
     pstwriter::WritePstFile(store, p);
 }
 
+// 100,000 lean contacts in one folder: a name and an address each, so that the file stays
+// within the writer's 31 MB.
+void WriteManyStore(const std::string& p) {
+    using pstwriter::Property;
+    pstwriter::Store store;
+    store.DisplayName = u"Many";
+    pstwriter::Folder main{u"Contacts", u"IPF.Contact", {}, {}};
+    for (int i = 0; i < kManyContacts; ++i) {
+        pstwriter::Message m;
+        std::u16string n = Num(i);
+        m.Properties = {
+            Property::Text(0x001A, u"IPM.Contact"),
+            Property::Text(0x3001, u"P" + n),
+            Property::Text(0x8083, u"p" + n + u"@x.org", true),
+        };
+        main.Messages.push_back(std::move(m));
+    }
+    store.Top.Folders.push_back(std::move(main));
+    pstwriter::WritePstFile(store, p);
+}
+
 // Written by a child process, so that the fixture's hundreds of megabytes of freed
-// memory do not stay in this process and weigh on the forks being measured.
-const std::string& StorePath() {
-    static const std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() / "kvx-pst-bench-10000.pst").string();
-        pid_t pid = fork();
-        if (pid == 0) {
-            WriteStore(p);
-            _exit(0);
+// memory do not stay in this process.
+std::string Written(const std::string& name, void (*write)(const std::string&)) {
+    std::string p = (std::filesystem::temp_directory_path() / name).string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        try {
+            write(p);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+            _exit(1);
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return p;
-    }();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+    return p;
+}
+
+const std::string& StorePath(std::int64_t contacts) {
+    if (contacts == kManyContacts) {
+        static const std::string many = Written("kvx-pst-bench-100000.pst", WriteManyStore);
+        return many;
+    }
+    static const std::string path = Written("kvx-pst-bench-10000.pst", WriteStore);
     return path;
 }
 
@@ -98,7 +135,7 @@ double ChildCpuSeconds(bool system = false) {
 }
 
 void BM_DataFileBackend(benchmark::State& state) {
-    const std::string& path = StorePath();
+    const std::string& path = StorePath(state.range(0));
     const double childBefore = ChildCpuSeconds(), childSystemBefore = ChildCpuSeconds(true);
     for (auto _ : state) {
         auto app = outlook::pst::MakePstApplication({path});
@@ -106,7 +143,7 @@ void BM_DataFileBackend(benchmark::State& state) {
         auto roots = app->Session()->Folders();
         benchmark::DoNotOptimize(WalkBackend(*roots));
     }
-    state.SetItemsProcessed(state.iterations() * kContacts);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
     // The reading process's CPU time, which the benchmark's own CPU column leaves out.
     const auto perIteration = [&](double seconds) {
         return benchmark::Counter(seconds * 1000 / static_cast<double>(state.iterations()));
@@ -114,16 +151,22 @@ void BM_DataFileBackend(benchmark::State& state) {
     state.counters["child_user_ms"] = perIteration(ChildCpuSeconds() - childBefore);
     state.counters["child_sys_ms"] = perIteration(ChildCpuSeconds(true) - childSystemBefore);
 }
-BENCHMARK(BM_DataFileBackend)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Medians of several repetitions, all in one run of the program, so that the ratios
+// between the benchmarks hold for one state of the machine.
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(kContacts)->Arg(kManyContacts)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+    b->ReportAggregatesOnly(true)->Iterations(1);
+}
+BENCHMARK(BM_DataFileBackend)->Apply(Sizes);
 
 // The reading alone, without the child process and the hand-over.
 void BM_ReadStoreInProcess(benchmark::State& state) {
-    const std::string& path = StorePath();
+    const std::string& path = StorePath(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(outlook::pst::ReadStore(path).size());
-    state.SetItemsProcessed(state.iterations() * kContacts);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadStoreInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadStoreInProcess)->Apply(Sizes);
 
 // The same reads as plain libpff calls: every property looked up by its tag or LID.
 std::size_t ReadString(libpff_record_set_t* set, std::uint32_t id, std::uint8_t flags, std::u16string& buffer) {
@@ -185,7 +228,7 @@ std::size_t WalkLibpff(libpff_item_t* folder) {
 }
 
 void BM_BareLibpffLoop(benchmark::State& state) {
-    const std::string& path = StorePath();
+    const std::string& path = StorePath(state.range(0));
     for (auto _ : state) {
         libpff_file_t* file = nullptr;
         libpff_file_initialize(&file, nullptr);
@@ -201,12 +244,12 @@ void BM_BareLibpffLoop(benchmark::State& state) {
         libpff_file_close(file, nullptr);
         libpff_file_free(&file, nullptr);
     }
-    state.SetItemsProcessed(state.iterations() * kContacts);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BareLibpffLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareLibpffLoop)->Apply(Sizes);
 
 void BM_Pffexport(benchmark::State& state) {
-    const std::string& path = StorePath();
+    const std::string& path = StorePath(kContacts);
     if (std::system("command -v pffexport >/dev/null 2>&1") != 0) {
         state.SkipWithError("pffexport (package pff-tools) is not installed");
         return;
@@ -223,7 +266,12 @@ void BM_Pffexport(benchmark::State& state) {
     std::filesystem::remove_all(target + ".export");
     state.SetItemsProcessed(state.iterations() * kContacts);
 }
-BENCHMARK(BM_Pffexport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Pffexport)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -2,14 +2,11 @@
 // OutlookError naming the file, never in a crash or a hang of the program.
 #include "PstTestSupport.h"
 
-#include "outlook/pst/Isolation.h"
 #include "outlook/pst/PstOutlook.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
-#include <thread>
 
 using namespace outlook;
 
@@ -118,30 +115,61 @@ TEST(PstErrors, NoReadableFileFailsTheConnectionWithEveryReasonAndASecondConnect
     EXPECT_EQ(app->OpenFailures().size(), 1u);
 }
 
-TEST(PstIsolation, CrashesAndHangsOfTheWorkBecomeOutcomes) {
-    auto crashed = pst::RunIsolated(
-        []() -> std::string {
-            std::raise(SIGKILL);
-            return "never";
-        },
-        std::chrono::milliseconds(10000));
-    EXPECT_EQ(crashed.Status, pst::IsolatedOutcome::Kind::Crashed);
-    EXPECT_EQ(crashed.Detail, "killed by signal 9");
+pstwriter::Message Named(const std::u16string& name) {
+    return {false, {pstwriter::Property::Text(0x001A, u"IPM.Contact"), pstwriter::Property::Text(0x3001, name)}};
+}
 
-    auto start = std::chrono::steady_clock::now();
-    auto hung = pst::RunIsolated(
-        []() -> std::string {
-            for (;;)
-                std::this_thread::sleep_for(std::chrono::seconds(1));
-        },
-        std::chrono::milliseconds(300));
-    EXPECT_EQ(hung.Status, pst::IsolatedOutcome::Kind::TimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+pstwriter::Message Damaged() {
+    pstwriter::Message m = Named(u"never read");
+    m.Damaged = true;
+    return m;
+}
 
-    // Larger than a pipe's buffer: the parent must read while the child writes.
-    auto big = pst::RunIsolated([] { return std::string(1 << 20, 'x'); }, std::chrono::milliseconds(10000));
-    EXPECT_EQ(big.Status, pst::IsolatedOutcome::Kind::Finished);
-    EXPECT_EQ(big.Output.size(), std::size_t{1} << 20);
+// An item, a folder or a folder's list of items that cannot be read costs only itself;
+// the rest is read and what was left out is told once per file and kind.
+TEST(PstErrors, WhatCannotBeReadIsLeftOutAndTold) {
+    pstwriter::Store store;
+    store.DisplayName = u"Partly damaged";
+    pstwriter::Folder contacts{u"Contacts", u"IPF.Contact", {}, {Named(u"Ann"), Damaged(), Named(u"Bob"), Damaged()}};
+    pstwriter::Folder nested{u"Nested", u"IPF.Contact", {}, {Damaged(), Named(u"Cy")}};
+    contacts.Folders.push_back(std::move(nested));
+    pstwriter::Folder unlisted{u"Unlisted", u"IPF.Contact", {}, {Named(u"Dee")}};
+    unlisted.ContentsDamaged = true;
+    pstwriter::Folder lost{u"Lost", u"IPF.Contact", {}, {Named(u"Eve")}};
+    lost.Damaged = true;
+    // A hierarchy table that lists nothing though the folder says it has subfolders.
+    pstwriter::Folder parent{u"Parent", u"IPF.Contact", {pstwriter::Folder{u"Child", u"IPF.Contact", {}, {}}}, {}};
+    parent.SubfoldersUnlisted = true;
+    store.Top.Folders = {std::move(contacts), std::move(unlisted), std::move(lost), std::move(parent),
+                         pstwriter::Folder{u"Kept", u"IPF.Contact", {}, {Named(u"Flo")}}};
+    psttest::ScratchDir dir;
+    const std::string path = dir.File("partly.pst");
+    pstwriter::WritePstFile(store, path);
+
+    auto app = pst::MakePstApplication({path});
+    EXPECT_EQ(psttest::Dump(*app, false), "stores=1\n"
+                                          "folder Partly damaged type=0 subfolders=4\n"
+                                          "  folder Contacts type=2 subfolders=1\n"
+                                          "    contact\n"
+                                          "      FullName=Ann\n"
+                                          "    contact\n"
+                                          "      FullName=Bob\n"
+                                          "    folder Nested type=2 subfolders=0\n"
+                                          "      contact\n"
+                                          "        FullName=Cy\n"
+                                          "  folder Unlisted type=2 subfolders=0\n"
+                                          "  folder Parent type=2 subfolders=0\n"
+                                          "  folder Kept type=2 subfolders=0\n"
+                                          "    contact\n"
+                                          "      FullName=Flo\n");
+    const std::string file = "\"" + path + "\"";
+    const std::vector<std::string> told{
+        "3 items of " + file + " could not be read and were left out.",
+        "The items of the folder \"Unlisted\" in " + file + " could not be read and were left out.",
+        "2 folders of " + file + " could not be read and were left out.",
+    };
+    EXPECT_EQ(app->TakeWarnings(), told);
+    EXPECT_TRUE(app->OpenFailures().empty());
 }
 
 // The checksums of a Unicode header: over 471 and 516 bytes from offset 8, starting at 0

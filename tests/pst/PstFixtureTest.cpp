@@ -61,6 +61,8 @@ TEST(PstFixture, OutlookWrittenFileShowsItsContactAndDistributionList) {
     }
     EXPECT_EQ(contacts, 1);
     EXPECT_EQ(others, 1);
+    // Nothing of a healthy file is reported as left out.
+    EXPECT_TRUE(app->TakeWarnings().empty());
 
     // The ids found on the walk lead back to the same folder.
     auto again = session->GetFolderFromID(contactFolders[0].Folder->EntryID(), contactFolders[0].Folder->StoreID());

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 using namespace outlook;
@@ -219,14 +220,74 @@ TEST(PstReader, CodePageTextsArriveAsUtf16) {
                  Property::Ansi(0x8083, "ivan@example.ru", true)}),
         // No code page recorded: Windows-1252, whose 0x80..0x9F are not Latin-1.
         Contact({Property::Ansi(0x3001, "Zo\xEB \x80 \x93quoted\x94")}),
-        // The Internet code page when the message code page is absent.
-        Contact({Property::Ansi(0x3001, pst::EncodeAnsi(u"山田太郎", 932)), Property::Long(0x3FDE, 932)}),
+        Contact({Property::Ansi(0x3001, pst::EncodeAnsi(u"山田太郎", 932)), Property::Long(0x3FFD, 932)}),
     }));
     ASSERT_EQ(contacts.size(), 3u);
     EXPECT_EQ(contacts[0]->Get(ContactProperty::FullName), u"Иван Петров");
     EXPECT_EQ(contacts[0]->Get(ContactProperty::Email1Address), u"ivan@example.ru");
     EXPECT_EQ(contacts[1]->Get(ContactProperty::FullName), u"Zoë € “quoted”");
     EXPECT_EQ(contacts[2]->Get(ContactProperty::FullName), u"山田太郎");
+}
+
+// 8-bit texts are read in the message's code page, else the store's, else Windows-1252.
+// PidTagInternetCodepage is the code page of the body alone: Outlook writes ISO-8859-1
+// there for Windows-1252 texts, and a reader that took it would lose ’ “ ” € œ.
+TEST(PstReader, EightBitTextsAreReadInTheMessageCodePageElseTheStoresNeverTheInternetOne) {
+    using pstwriter::Property;
+    using CodePage = std::optional<std::uint32_t>;
+    const std::string bytes = "Zo\xE9 O\x92Hara \x93\x80\x94 \x9C";
+    ASSERT_EQ(bytes, pst::EncodeAnsi(u"Zoé O’Hara “€” œ", 1252));
+    const std::u16string asWestern = u"Zoé O’Hara “€” œ", asCentral = u"Zoé O’Hara “€” ś";
+    const CodePage messageCodePages[] = {1252, std::nullopt};
+    const CodePage internetCodePages[] = {28591, 20127, 65001, std::nullopt};
+
+    psttest::ScratchDir dir;
+    for (CodePage storeCodePage : {CodePage{}, CodePage{1250}}) {
+        SCOPED_TRACE(storeCodePage ? "store code page 1250" : "no store code page");
+        pstwriter::Store store;
+        store.Properties.push_back(Property::Ansi(0x3001, "Zo\xEB\x92s store \x9C"));
+        if (storeCodePage)
+            store.Properties.push_back(Property::Long(0x3FFD, *storeCodePage));
+        pstwriter::Folder contacts{u"", u"IPF.Contact", {}, {}};
+        contacts.Properties.push_back(Property::Ansi(0x3001, "Kontakte \x93Zo\xEB\x94 \x9C"));
+        for (CodePage message : messageCodePages)
+            for (CodePage internet : internetCodePages) {
+                pstwriter::Message m = Contact({Property::Ansi(0x3001, bytes)});
+                if (message)
+                    m.Properties.push_back(Property::Long(0x3FFD, *message));
+                if (internet)
+                    m.Properties.push_back(Property::Long(0x3FDE, *internet));
+                contacts.Messages.push_back(std::move(m));
+            }
+        pstwriter::Folder cyrillic{u"", u"IPF.Contact", {}, {}};
+        cyrillic.Properties = {Property::Ansi(0x3001, pst::EncodeAnsi(u"Контакты", 1251)),
+                               Property::Long(0x3FFD, 1251)};
+        store.Top.Folders = {std::move(contacts), std::move(cyrillic)};
+        const std::string path = dir.File(storeCodePage ? "central.pst" : "western.pst");
+        pstwriter::WritePstFile(store, path);
+
+        auto app = pst::MakePstApplication({path});
+        app->Connect();
+        auto root = app->Session()->Folders()->GetFirst();
+        const bool central = storeCodePage.has_value();
+        EXPECT_EQ(root->Name(), central ? u"Zoë’s store ś" : u"Zoë’s store œ");
+        auto folders = root->Folders();
+        auto folder = folders->GetFirst();
+        EXPECT_EQ(folder->Name(), central ? u"Kontakte “Zoë” ś" : u"Kontakte “Zoë” œ");
+        EXPECT_EQ(folders->GetNext()->Name(), u"Контакты");
+        auto items = folder->Items();
+        auto item = items->GetFirst();
+        for (CodePage message : messageCodePages)
+            for (CodePage internet : internetCodePages) {
+                SCOPED_TRACE("message code page " + (message ? std::to_string(*message) : "absent") +
+                             ", Internet code page " + (internet ? std::to_string(*internet) : "absent"));
+                ASSERT_NE(item, nullptr);
+                EXPECT_EQ(item->QueryContact()->Get(ContactProperty::FullName),
+                          message || !central ? asWestern : asCentral);
+                item = items->GetNext();
+            }
+        EXPECT_EQ(item, nullptr);
+    }
 }
 
 TEST(PstReader, AddressesAreComposedFromTheirPartsWhenTheWholeIsAbsent) {

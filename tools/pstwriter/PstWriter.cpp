@@ -157,20 +157,36 @@ private:
         return key;
     }
 
+    // Unreadable node data: a block of bytes that is no heap.
+    void WriteGarbage(std::uint32_t nid, std::uint32_t parent) {
+        file_.AddNode(nid, file_.AddData({Bytes(256, 0xEE)}), 0, parent);
+    }
+
     void WriteMessageStore() {
         Bytes key = RecordKey();
         Bytes subtree(4, 0);
         subtree.insert(subtree.end(), key.begin(), key.end());
         Bytes nid = Le32(kNidTopOfPersonalFolders);
         subtree.insert(subtree.end(), nid.begin(), nid.end());
-        WritePc(
-            kNidMessageStore, 0,
-            {{0x0FF9, PtBinary, key}, {0x3001, PtUnicode, Utf16Le(store_.DisplayName)}, {0x35E0, PtBinary, subtree}});
+        std::vector<PcValue> values{
+            {0x0FF9, PtBinary, key}, {0x3001, PtUnicode, Utf16Le(store_.DisplayName)}, {0x35E0, PtBinary, subtree}};
+        Replace(values, store_.Properties);
+        WritePc(kNidMessageStore, 0, std::move(values));
+    }
+
+    // Tagged properties only: the store and folders have no named ones.
+    static void Replace(std::vector<PcValue>& values, const std::vector<Property>& extra) {
+        for (const Property& p : extra) {
+            const auto id = static_cast<std::uint16_t>(p.Id);
+            std::erase_if(values, [&](const PcValue& v) { return v.Id == id; });
+            values.push_back({id, p.Type, p.Value});
+        }
     }
 
     void WriteFolderNode(std::uint32_t nid, std::uint32_t parent, const std::u16string& containerClass,
                          const std::u16string& name, const std::vector<std::uint32_t>& subfolders,
-                         const std::vector<std::uint32_t>& messages, const std::vector<std::uint32_t>& associated) {
+                         const std::vector<std::uint32_t>& messages, const std::vector<std::uint32_t>& associated,
+                         const Folder* folder = nullptr) {
         std::vector<PcValue> values{
             {0x3602, PtLong, Le32(static_cast<std::uint32_t>(messages.size()))},
             {0x3603, PtLong, Le32(0)},
@@ -181,9 +197,18 @@ private:
             values.push_back({0x3001, PtUnicode, Utf16Le(name)});
         if (!containerClass.empty())
             values.push_back({0x3613, PtUnicode, Utf16Le(containerClass)});
-        WritePc(nid, parent, std::move(values));
-        WriteTable(nid + kHierarchyOffset, subfolders);
-        WriteTable(nid + kContentsOffset, messages);
+        if (folder != nullptr)
+            Replace(values, folder->Properties);
+        if (folder != nullptr && folder->Damaged)
+            WriteGarbage(nid, parent);
+        else
+            WritePc(nid, parent, std::move(values));
+        WriteTable(nid + kHierarchyOffset,
+                   folder != nullptr && folder->SubfoldersUnlisted ? std::vector<std::uint32_t>{} : subfolders);
+        if (folder != nullptr && folder->ContentsDamaged)
+            WriteGarbage(nid + kContentsOffset, 0);
+        else
+            WriteTable(nid + kContentsOffset, messages);
         WriteTable(nid + kAssocContentsOffset, associated);
     }
 
@@ -197,7 +222,7 @@ private:
             (m.Associated ? associated : messages).push_back(id);
             messageNids.push_back(id);
         }
-        WriteFolderNode(nid, parent, folder.ContainerClass, name, subfolders, messages, associated);
+        WriteFolderNode(nid, parent, folder.ContainerClass, name, subfolders, messages, associated, &folder);
         for (std::size_t i = 0; i < folder.Messages.size(); ++i)
             WriteMessage(folder.Messages[i], messageNids[i], nid);
         for (std::size_t i = 0; i < folder.Folders.size(); ++i)
@@ -205,6 +230,8 @@ private:
     }
 
     void WriteMessage(const Message& message, std::uint32_t nid, std::uint32_t parent) {
+        if (message.Damaged)
+            return WriteGarbage(nid, parent);
         std::vector<PcValue> values;
         std::uint32_t size = 0;
         bool hasFlags = false, hasSize = false;

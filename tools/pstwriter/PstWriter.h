@@ -33,6 +33,7 @@ struct Property {
 struct Message {
     bool Associated = false;
     std::vector<Property> Properties;
+    bool Damaged = false; // its properties are bytes that no reader can take for a heap
 };
 
 struct Folder {
@@ -40,11 +41,20 @@ struct Folder {
     std::u16string ContainerClass;
     std::vector<Folder> Folders;
     std::vector<Message> Messages;
+    // Written after the name and container class, replacing a property of the same tag:
+    // an 8-bit name, a code page.
+    std::vector<Property> Properties = {};
+    bool ContentsDamaged = false;    // its contents table is unreadable bytes
+    bool SubfoldersUnlisted = false; // its hierarchy table lists none of its subfolders
+    bool Damaged = false;            // its own properties are unreadable bytes
 };
 
 struct Store {
     std::u16string DisplayName;
     Folder Top; // the top of the personal folders; its name is not shown
+    // Further properties of the message store (a code page, an 8-bit display name), each
+    // replacing one of the same tag.
+    std::vector<Property> Properties = {};
 };
 
 // The properties Outlook gives an item of the description (message class, subject,

@@ -19,15 +19,17 @@ constexpr int kMaxFolderDepth = 300;
 constexpr std::uint32_t kPtString8 = 0x001E;
 constexpr std::uint32_t kPtUnicode = 0x001F;
 constexpr std::uint32_t kPtLong = 0x0003;
+constexpr std::uint32_t kPtBoolean = 0x000B;
 constexpr std::uint32_t kPtBinary = 0x0102;
 
 constexpr std::uint32_t kTagMessageClass = 0x001A;
 constexpr std::uint32_t kTagRecordKey = 0x0FF9;
 constexpr std::uint32_t kTagDisplayName = 0x3001;
 constexpr std::uint32_t kTagContainerClass = 0x3613;
+constexpr std::uint32_t kTagContentCount = 0x3602;
+constexpr std::uint32_t kTagSubfolders = 0x360A;
 constexpr std::uint32_t kTagIpmSubtreeEntryId = 0x35E0;
 constexpr std::uint32_t kTagMessageCodepage = 0x3FFD;
-constexpr std::uint32_t kTagInternetCodepage = 0x3FDE;
 
 [[noreturn]] void Damaged(const std::string& what, libpff_error_t* error) {
     std::string detail = what;
@@ -145,6 +147,13 @@ std::optional<std::uint32_t> LongValue(libpff_record_set_t* set, std::uint32_t i
     return value;
 }
 
+bool BooleanValue(libpff_record_set_t* set, std::uint32_t id) {
+    Entry entry = FindTagged(set, id);
+    std::uint8_t value = 0;
+    return entry && ValueType(entry.get()) == kPtBoolean &&
+           libpff_record_entry_get_data_as_boolean(entry.get(), &value, nullptr) == 1 && value != 0;
+}
+
 std::u16string TextOf(libpff_record_entry_t* entry, std::uint32_t codePage) {
     std::uint32_t type = ValueType(entry);
     if (type == kPtUnicode) {
@@ -175,13 +184,29 @@ std::u16string TaggedText(libpff_record_set_t* set, std::uint32_t id, std::uint3
     return entry ? TextOf(entry.get(), codePage) : std::u16string();
 }
 
+// The code page of an object's 8-bit texts. PidTagInternetCodepage is not one: it
+// names the code page of the message body alone, and Outlook writes ISO-8859-1 there for
+// texts that are Windows-1252.
 std::uint32_t CodePageOf(libpff_record_set_t* set, std::uint32_t fallback) {
     if (auto cp = LongValue(set, kTagMessageCodepage))
         return *cp;
-    if (auto cp = LongValue(set, kTagInternetCodepage))
-        return *cp;
     return fallback;
 }
+
+// Counts the folders and items handled, for the watcher of the reading process.
+class Progress {
+public:
+    explicit Progress(const ProgressSink& sink) : sink_(sink) {}
+    void Step() {
+        ++done_;
+        if (sink_)
+            sink_(done_);
+    }
+
+private:
+    const ProgressSink& sink_;
+    std::uint64_t done_ = 0;
+};
 
 bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
     if (text.size() < prefix.size())
@@ -235,7 +260,7 @@ SnapshotItem ReadItem(libpff_item_t* message, std::uint32_t storeCodePage) {
     };
     std::vector<Found> texts;
     libpff_record_entry_t* messageClass = nullptr;
-    std::optional<std::uint32_t> messageCodePage, internetCodePage;
+    std::optional<std::uint32_t> messageCodePage;
     for (int i = 0; i < count; ++i) {
         // Entries belong to the record set; freeing them only clears our pointer.
         libpff_record_entry_t* entry = nullptr;
@@ -250,10 +275,10 @@ SnapshotItem ReadItem(libpff_item_t* message, std::uint32_t storeCodePage) {
         std::uint32_t id = 0;
         if (libpff_record_entry_get_entry_type(entry, &id, nullptr) != 1 || id >= 0x8000)
             continue;
-        if (type == kPtLong && (id == kTagMessageCodepage || id == kTagInternetCodepage)) {
+        if (type == kPtLong && id == kTagMessageCodepage) {
             std::uint32_t value = 0;
             if (libpff_record_entry_get_data_as_32bit_integer(entry, &value, nullptr) == 1)
-                (id == kTagMessageCodepage ? messageCodePage : internetCodePage) = value;
+                messageCodePage = value;
         } else if (type == kPtUnicode || type == kPtString8) {
             if (id == kTagMessageClass)
                 messageClass = entry;
@@ -261,7 +286,7 @@ SnapshotItem ReadItem(libpff_item_t* message, std::uint32_t storeCodePage) {
                 texts.push_back({slot, entry});
         }
     }
-    const std::uint32_t codePage = messageCodePage.value_or(internetCodePage.value_or(storeCodePage));
+    const std::uint32_t codePage = messageCodePage.value_or(storeCodePage);
     item.IsContact = messageClass != nullptr && StartsWithNoCase(TextOf(messageClass, codePage), u"IPM.Contact");
     if (!item.IsContact)
         return item;
@@ -273,20 +298,39 @@ SnapshotItem ReadItem(libpff_item_t* message, std::uint32_t storeCodePage) {
 }
 
 // Hands each item to the encoder as it is read: a contact folder may hold tens of
-// thousands of them.
-void ReadItems(libpff_item_t* folder, std::uint32_t storeCodePage, SnapshotEncoder& out) {
+// thousands of them. An item that cannot be read is left out and counted, and so are
+// items that the folder says it holds (`contentCount`) but that cannot be listed.
+void ReadItems(libpff_item_t* folder, std::optional<std::uint32_t> contentCount, std::uint32_t storeCodePage,
+               SnapshotEncoder& out, Progress& progress) {
     libpff_error_t* error = nullptr;
     int count = 0;
-    if (libpff_folder_get_number_of_sub_messages(folder, &count, &error) != 1)
-        Damaged("a folder's items cannot be listed", error);
-    out.ItemCount(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        libpff_item_t* raw = nullptr;
-        if (libpff_folder_get_sub_message(folder, i, &raw, &error) != 1)
-            Damaged("an item cannot be read", error);
-        Item message(raw);
-        out.Item(ReadItem(message.get(), storeCodePage));
+    if (libpff_folder_get_number_of_sub_messages(folder, &count, &error) != 1) {
+        libpff_error_free(&error);
+        out.ItemsEnd(0, true);
+        return;
     }
+    out.ItemsBegin(static_cast<std::size_t>(std::max(count, 0)));
+    std::uint64_t skipped = 0;
+    for (int i = 0; i < count; ++i) {
+        try {
+            libpff_item_t* raw = nullptr;
+            if (libpff_folder_get_sub_message(folder, i, &raw, &error) != 1)
+                Damaged("an item cannot be read", error);
+            Item message(raw);
+            out.Item(ReadItem(message.get(), storeCodePage));
+        } catch (const std::exception&) {
+            // Whatever one item's damage raises (a bad length included) costs that item.
+            ++skipped;
+        }
+        progress.Step();
+    }
+    if (contentCount && *contentCount > static_cast<std::uint32_t>(std::max(count, 0)))
+        skipped += *contentCount - static_cast<std::uint32_t>(count);
+    out.ItemsEnd(skipped, false);
+}
+
+std::optional<std::uint32_t> ContentCountOf(libpff_record_set_t* set) {
+    return LongValue(set, kTagContentCount);
 }
 
 std::uint32_t IdentifierOf(libpff_item_t* item) {
@@ -297,38 +341,79 @@ std::uint32_t IdentifierOf(libpff_item_t* item) {
     return id;
 }
 
+// What is shown of a folder; read before anything of the folder is written, so that a
+// folder whose properties cannot be read can be left out whole.
+struct FolderHead {
+    std::uint32_t Nid = 0;
+    std::u16string Name;
+    std::u16string ContainerClass;
+    // What the folder says of itself, to tell lists that damage emptied from empty ones.
+    bool HasSubfolders = false;
+    std::optional<std::uint32_t> ContentCount;
+};
+
 class Walker {
 public:
-    Walker(std::uint32_t codePage, SnapshotEncoder& out) : codePage_(codePage), out_(out) {}
+    Walker(std::uint32_t codePage, SnapshotEncoder& out, Progress& progress)
+        : codePage_(codePage), out_(out), progress_(progress) {}
 
-    void Folder(libpff_item_t* folder, int depth) {
-        const std::uint32_t nid = IdentifierOf(folder);
-        if (depth > kMaxFolderDepth || !seen_.insert(nid).second)
-            Damaged("its folders form a loop", nullptr);
-        std::u16string name, containerClass;
+    FolderHead Head(libpff_item_t* folder) const {
+        FolderHead head;
+        head.Nid = IdentifierOf(folder);
         if (RecordSet set = FirstRecordSet(folder)) {
-            name = TaggedText(set.get(), kTagDisplayName, codePage_);
-            containerClass = TaggedText(set.get(), kTagContainerClass, codePage_);
+            const std::uint32_t codePage = CodePageOf(set.get(), codePage_);
+            head.Name = TaggedText(set.get(), kTagDisplayName, codePage);
+            head.ContainerClass = TaggedText(set.get(), kTagContainerClass, codePage);
+            head.HasSubfolders = BooleanValue(set.get(), kTagSubfolders);
+            head.ContentCount = ContentCountOf(set.get());
         }
-        const bool contacts = DefaultItemTypeForContainerClass(Ascii(containerClass)) == olContactItem;
-        out_.FolderHead(nid, name, containerClass, contacts);
+        return head;
+    }
+
+    void Folder(libpff_item_t* folder, const FolderHead& head, int depth) {
+        seen_.insert(head.Nid);
+        const bool contacts = DefaultItemTypeForContainerClass(Ascii(head.ContainerClass)) == olContactItem;
+        out_.FolderHead(head.Nid, head.Name, head.ContainerClass, contacts);
         if (contacts)
-            ReadItems(folder, codePage_, out_);
+            ReadItems(folder, head.ContentCount, codePage_, out_, progress_);
         else
-            out_.ItemCount(0);
+            out_.ItemsEnd(0, false);
+        progress_.Step();
         libpff_error_t* error = nullptr;
         int count = 0;
-        if (libpff_folder_get_number_of_sub_folders(folder, &count, &error) != 1)
-            Damaged("a folder's subfolders cannot be listed", error);
-        out_.FolderCount(static_cast<std::size_t>(std::max(count, 0)));
-        for (int i = 0; i < count; ++i) {
-            libpff_item_t* raw = nullptr;
-            if (libpff_folder_get_sub_folder(folder, i, &raw, &error) != 1)
-                Damaged("a subfolder cannot be read", error);
-            Item sub(raw);
-            Folder(sub.get(), depth + 1);
+        if (libpff_folder_get_number_of_sub_folders(folder, &count, &error) != 1) {
+            libpff_error_free(&error);
+            ++skippedFolders_;
+            count = 0;
+        } else if (count == 0 && head.HasSubfolders) {
+            // A damaged hierarchy table lists nothing rather than failing.
+            ++skippedFolders_;
         }
+        for (int i = 0; i < count; ++i) {
+            Item sub;
+            FolderHead subHead;
+            try {
+                libpff_item_t* raw = nullptr;
+                if (libpff_folder_get_sub_folder(folder, i, &raw, &error) != 1)
+                    Damaged("a subfolder cannot be read", error);
+                sub.reset(raw);
+                subHead = Head(sub.get());
+            } catch (const std::exception&) {
+                ++skippedFolders_;
+                continue;
+            }
+            // A folder met again, or nesting beyond reason, is a loop in a damaged file.
+            if (depth + 1 > kMaxFolderDepth || seen_.count(subHead.Nid) != 0) {
+                ++skippedFolders_;
+                continue;
+            }
+            out_.SubfolderNext();
+            Folder(sub.get(), subHead, depth + 1);
+        }
+        out_.SubfoldersEnd();
     }
+
+    std::uint64_t SkippedFolders() const { return skippedFolders_; }
 
     static std::string Ascii(const std::u16string& s) {
         std::string out;
@@ -341,7 +426,9 @@ public:
 private:
     std::uint32_t codePage_;
     SnapshotEncoder& out_;
+    Progress& progress_;
     std::set<std::uint32_t> seen_;
+    std::uint64_t skippedFolders_ = 0;
 };
 
 // The node id at the end of an entry id (flags, provider id, node id).
@@ -377,7 +464,7 @@ Item TopOfPersonalFolders(libpff_file_t* file, std::optional<std::uint32_t> subt
 
 } // namespace
 
-std::string ReadStore(const std::string& path, Teardown teardown) {
+std::string ReadStore(const std::string& path, Teardown teardown, const ProgressSink& progressSink) {
     File file(path, teardown);
     libpff_error_t* error = nullptr;
     std::uint8_t contentType = 0;
@@ -408,11 +495,15 @@ std::string ReadStore(const std::string& path, Teardown teardown) {
     Item top = TopOfPersonalFolders(file.get(), subtreeNid);
     SnapshotEncoder out;
     out.StoreHead(displayName, recordKey);
-    Walker(codePage, out).Folder(top.get(), 0);
+    Progress progress(progressSink);
+    Walker walker(codePage, out, progress);
+    walker.Folder(top.get(), walker.Head(top.get()), 0);
+    out.StoreTail(walker.SkippedFolders());
     return out.Take();
 }
 
-std::string ReadFolderItems(const std::string& path, std::uint32_t folderNid, Teardown teardown) {
+std::string ReadFolderItems(const std::string& path, std::uint32_t folderNid, Teardown teardown,
+                            const ProgressSink& progressSink) {
     File file(path, teardown);
     libpff_error_t* error = nullptr;
     std::uint32_t codePage = kDefaultAnsiCodePage;
@@ -428,8 +519,12 @@ std::string ReadFolderItems(const std::string& path, std::uint32_t folderNid, Te
     if (libpff_file_get_item_by_identifier(file.get(), folderNid, &raw, &error) != 1)
         Damaged("a folder cannot be found again", error);
     Item folder(raw);
+    std::optional<std::uint32_t> contentCount;
+    if (RecordSet set = FirstRecordSet(folder.get()))
+        contentCount = ContentCountOf(set.get());
     SnapshotEncoder out;
-    ReadItems(folder.get(), codePage, out);
+    Progress progress(progressSink);
+    ReadItems(folder.get(), contentCount, codePage, out, progress);
     return out.Take();
 }
 

@@ -1,8 +1,8 @@
 #include "outlook/pst/PstOutlook.h"
 
-#include "outlook/pst/Isolation.h"
-#include "outlook/pst/PstFileReader.h"
+#include "outlook/CodePage.h"
 #include "outlook/pst/PstSnapshot.h"
+#include "outlook/pst/ReaderProcess.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,22 +11,6 @@
 
 namespace outlook::pst {
 namespace {
-
-// What the reading process hands back: "S" and the payload, or "E", a result code
-// (4 bytes, little-endian) and the reason.
-std::string Success(std::string payload) {
-    // In place: the payload is megabytes for large stores and has room to spare.
-    payload.insert(payload.begin(), 'S');
-    return payload;
-}
-
-std::string Failure(const OutlookError& e) {
-    std::string out = "E";
-    auto code = static_cast<std::uint32_t>(e.ResultCode());
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((code >> (8 * i)) & 0xFF));
-    return out + e.what();
-}
 
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
@@ -57,47 +41,62 @@ void CheckFile(const std::string& path) {
         throw OutlookError(Quoted(path) + " is not an Outlook data file.", hresult::MAPI_E_CORRUPT_DATA_);
 }
 
-// Runs a read in the isolated process and returns its payload, or raises the error
-// it reported, naming the file.
-std::string ReadIsolated(const std::string& path, const std::function<std::string()>& read,
-                         std::chrono::milliseconds timeout) {
-    IsolatedOutcome outcome = RunIsolated(
-        [&]() -> std::string {
-            try {
-                return Success(read());
-            } catch (const OutlookError& e) {
-                return Failure(e);
-            } catch (const std::bad_alloc&) {
-                return Failure(OutlookError("it needs more memory than there is", hresult::E_OUTOFMEMORY_));
-            } catch (const std::exception& e) {
-                return Failure(OutlookError(e.what(), hresult::E_FAIL_));
-            }
-        },
-        timeout);
-    const std::string prefix = "The Outlook data file " + Quoted(path) + " is damaged: ";
-    switch (outcome.Status) {
-    case IsolatedOutcome::Kind::TimedOut:
-        throw OutlookError(prefix + "reading it does not end (" + outcome.Detail + ").", hresult::MAPI_E_CORRUPT_DATA_);
-    case IsolatedOutcome::Kind::Crashed:
-        throw OutlookError(prefix + "its reader failed (" + outcome.Detail + ").", hresult::MAPI_E_CORRUPT_DATA_);
-    case IsolatedOutcome::Kind::Finished:
-        break;
-    }
-    const std::string& out = outcome.Output;
-    if (!out.empty() && out[0] == 'S')
-        return out.substr(1);
-    if (out.size() >= 5 && out[0] == 'E') {
-        std::uint32_t code = 0;
-        for (int i = 0; i < 4; ++i)
-            code |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(out[1 + static_cast<std::size_t>(i)]))
-                    << (8 * i);
-        throw OutlookError(prefix + out.substr(5) + ".", static_cast<std::int32_t>(code));
-    }
-    throw OutlookError(prefix + "its reader gave no answer.", hresult::MAPI_E_CORRUPT_DATA_);
+// MAPI_E_TIMEOUT: the reader stopped moving; the file may well be healthy.
+constexpr std::int32_t kReaderTimedOut = static_cast<std::int32_t>(0x80040401u);
+
+// Runs the reader program on the file and returns its answer, or raises the error it
+// reported or met, naming the file.
+std::string Duration(std::chrono::milliseconds d) {
+    return d.count() % 1000 == 0 ? std::to_string(d.count() / 1000) + " s" : std::to_string(d.count()) + " ms";
 }
 
-constexpr Teardown ChildTeardown() {
-    return kWorkRunsInChildProcess ? Teardown::LeaveToProcessExit : Teardown::Release;
+std::string ReadWithReader(const std::string& path, const PstOptions& options, const std::string& mode,
+                           const std::vector<std::string>& more = {}) {
+    const std::string cannot = "The Outlook data file " + Quoted(path) + " could not be read: ";
+    const std::string program = options.ReaderProgram.empty() ? FindReaderProgram() : options.ReaderProgram;
+    if (program.empty())
+        throw OutlookError(cannot + "its reader " + kReaderProgramName + " is not installed beside this program.",
+                           hresult::E_FAIL_);
+    std::vector<std::string> arguments{mode, path};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    ReaderOutcome outcome = RunReader(program, arguments, options.ReadTimeout);
+    const std::string damaged = "The Outlook data file " + Quoted(path) + " is damaged: ";
+    switch (outcome.Status) {
+    case ReaderOutcome::Kind::Answered:
+        return std::move(outcome.Answer);
+    case ReaderOutcome::Kind::Failed:
+        throw OutlookError(damaged + outcome.Detail + ".", outcome.Code);
+    case ReaderOutcome::Kind::NotStarted:
+        throw OutlookError(cannot + "its reader " + Quoted(program) + " could not be started (" + outcome.Detail + ").",
+                           hresult::E_FAIL_);
+    case ReaderOutcome::Kind::StoppedMoving:
+        throw OutlookError(cannot + "its reader stopped responding (no progress for " + Duration(options.ReadTimeout) +
+                               ").",
+                           kReaderTimedOut);
+    case ReaderOutcome::Kind::Ended:
+        break;
+    }
+    throw OutlookError(damaged + "its reader failed (" + outcome.Detail + ").", hresult::MAPI_E_CORRUPT_DATA_);
+}
+
+std::string Count(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The sentences that tell what a read left out of the file.
+std::string ItemsLeftOut(std::uint64_t n, const std::string& path) {
+    return Count(n, "item", "items") + " of " + Quoted(path) + " could not be read and " + (n == 1 ? "was" : "were") +
+           " left out.";
+}
+
+std::string FoldersLeftOut(std::uint64_t n, const std::string& path) {
+    return Count(n, "folder", "folders") + " of " + Quoted(path) + " could not be read and " +
+           (n == 1 ? "was" : "were") + " left out.";
+}
+
+std::string FolderItemsLeftOut(const std::u16string& folder, const std::string& path) {
+    return "The items of the folder " + Quoted(Utf16ToUtf8(folder)) + " in " + Quoted(path) +
+           " could not be read and were left out.";
 }
 
 std::u16string Hex(const std::vector<std::uint8_t>& bytes) {
@@ -118,15 +117,17 @@ std::string Narrow(const std::u16string& s) {
     return out;
 }
 
+// One opened data file: its snapshot, and the means to read more of it and to report.
 struct Store {
     std::string Path;
     StoreSnapshot Snapshot;
     std::u16string StoreId;
     std::vector<std::uint8_t> ProviderId; // flags and record key, the head of every entry id
-    std::chrono::milliseconds Timeout;
+    PstOptions Options;
+    Warn Warning;
 
-    Store(std::string path, StoreSnapshot snapshot, std::chrono::milliseconds timeout)
-        : Path(std::move(path)), Snapshot(std::move(snapshot)), Timeout(timeout) {
+    Store(std::string path, StoreSnapshot snapshot, PstOptions options, Warn warn)
+        : Path(std::move(path)), Snapshot(std::move(snapshot)), Options(std::move(options)), Warning(std::move(warn)) {
         ProviderId.assign(4, 0);
         std::vector<std::uint8_t> key = Snapshot.RecordKey;
         key.resize(16, 0);
@@ -147,12 +148,41 @@ struct Store {
     void EnsureItems(SnapshotFolder& folder) {
         if (folder.ItemsRead)
             return;
-        const std::string path = Path;
-        const std::uint32_t nid = folder.Nid;
-        std::string bytes = ReadIsolated(
-            path, [path, nid] { return ReadFolderItems(path, nid, ChildTeardown()); }, Timeout);
-        folder.Items = DecodeItems(bytes);
+        FolderItems read = DecodeItems(ReadWithReader(Path, Options, "items", {std::to_string(folder.Nid)}));
+        folder.Items = std::move(read.Items);
+        folder.SkippedItems = read.SkippedItems;
+        folder.ItemsUnreadable = read.ItemsUnreadable;
         folder.ItemsRead = true;
+        if (folder.SkippedItems != 0)
+            Tell(ItemsLeftOut(folder.SkippedItems, Path));
+        if (folder.ItemsUnreadable)
+            Tell(FolderItemsLeftOut(folder.Name, Path));
+    }
+
+    // What the first read left out, in one sentence per kind.
+    void TellWhatWasLeftOut() {
+        std::uint64_t items = 0;
+        std::vector<const SnapshotFolder*> unreadable;
+        Sum(Snapshot.Root, items, unreadable);
+        if (items != 0)
+            Tell(ItemsLeftOut(items, Path));
+        for (const SnapshotFolder* f : unreadable)
+            Tell(FolderItemsLeftOut(f == &Snapshot.Root ? Snapshot.DisplayName : f->Name, Path));
+        if (Snapshot.SkippedFolders != 0)
+            Tell(FoldersLeftOut(Snapshot.SkippedFolders, Path));
+    }
+
+private:
+    static void Sum(const SnapshotFolder& f, std::uint64_t& items, std::vector<const SnapshotFolder*>& unreadable) {
+        items += f.SkippedItems;
+        if (f.ItemsUnreadable)
+            unreadable.push_back(&f);
+        for (const SnapshotFolder& sub : f.Folders)
+            Sum(sub, items, unreadable);
+    }
+    void Tell(const std::string& sentence) const {
+        if (Warning)
+            Warning(sentence);
     }
 };
 
@@ -295,12 +325,10 @@ private:
 
 } // namespace
 
-std::shared_ptr<NameSpace> OpenPstStore(const std::string& path, const PstOptions& options,
-                                        [[maybe_unused]] const Warn& warn) {
+std::shared_ptr<NameSpace> OpenPstStore(const std::string& path, const PstOptions& options, const Warn& warn) {
     CheckFile(path);
-    std::string bytes = ReadIsolated(
-        path, [path] { return ReadStore(path, ChildTeardown()); }, options.ReadTimeout);
-    auto store = std::make_shared<Store>(path, DecodeSnapshot(bytes), options.ReadTimeout);
+    auto store = std::make_shared<Store>(path, DecodeSnapshot(ReadWithReader(path, options, "store")), options, warn);
+    store->TellWhatWasLeftOut();
     return std::make_shared<PstNameSpace>(std::vector<std::shared_ptr<Store>>{std::move(store)});
 }
 

@@ -12,8 +12,11 @@
 namespace outlook::pst {
 
 struct PstOptions {
-    // How long one file may take to read before it counts as damaged.
+    // How long the reader program may go without reporting progress before it is taken
+    // for stuck; a long read that keeps reporting is waited for.
     std::chrono::milliseconds ReadTimeout{60000};
+    // The reader program (kvx-pstread); empty: found beside the running program.
+    std::string ReaderProgram = {};
 };
 
 // One data file as a session holding its one store; raises OutlookError naming the file

@@ -6,6 +6,9 @@
 namespace outlook::pst {
 namespace {
 
+// The first number of every item in a list; a list ends with kEndOfList.
+constexpr std::uint64_t kEndOfList = 0, kOtherItem = 1, kContactItem = 2;
+
 [[noreturn]] void Corrupt() {
     throw OutlookError("The data read from the Outlook data file is damaged.", hresult::MAPI_E_CORRUPT_DATA_);
 }
@@ -54,16 +57,26 @@ public:
         f.Nid = static_cast<std::uint32_t>(Number());
         f.Name = Text();
         f.ContainerClass = Text();
-        f.ItemsRead = Number() != 0;
-        Items(f.Items);
-        f.Folders.resize(Count(4));
-        for (SnapshotFolder& sub : f.Folders)
-            Folder(sub, depth + 1);
+        f.ItemsRead = Flag();
+        Items(f.Items, f.SkippedItems, f.ItemsUnreadable);
+        for (;;) {
+            std::uint64_t marker = Number();
+            if (marker == 0)
+                break;
+            if (marker != 1)
+                Corrupt();
+            Folder(f.Folders.emplace_back(), depth + 1);
+        }
     }
-    void Items(std::vector<SnapshotItem>& items) {
-        items.resize(Count(1));
-        for (SnapshotItem& item : items) {
-            item.IsContact = Number() != 0;
+    void Items(std::vector<SnapshotItem>& items, std::uint64_t& skipped, bool& unreadable) {
+        for (;;) {
+            std::uint64_t kind = Number();
+            if (kind == kEndOfList)
+                break;
+            if (kind != kOtherItem && kind != kContactItem)
+                Corrupt();
+            SnapshotItem& item = items.emplace_back();
+            item.IsContact = kind == kContactItem;
             if (!item.IsContact)
                 continue;
             std::uint64_t end = 0;
@@ -77,6 +90,14 @@ public:
             if (item.Texts.size() != end)
                 Corrupt();
         }
+        skipped = Number();
+        unreadable = Flag();
+    }
+    bool Flag() {
+        std::uint64_t v = Number();
+        if (v > 1)
+            Corrupt();
+        return v == 1;
     }
     bool AtEnd() const { return pos_ == in_.size(); }
 
@@ -115,15 +136,14 @@ void SnapshotEncoder::FolderHead(std::uint32_t nid, const std::u16string& name, 
     Number(itemsRead ? 1 : 0);
 }
 
-void SnapshotEncoder::ItemCount(std::size_t count) {
-    Number(count);
+void SnapshotEncoder::ItemsBegin(std::size_t expected) {
     // Room for typical contacts up front, so that the buffer grows seldom; the count
     // comes from the file, hence the cap.
-    out_.reserve(out_.size() + std::min<std::size_t>(count, 1u << 20) * 256);
+    out_.reserve(out_.size() + std::min<std::size_t>(expected, 1u << 20) * 256);
 }
 
 void SnapshotEncoder::Item(const SnapshotItem& item) {
-    Number(item.IsContact ? 1 : 0);
+    Number(item.IsContact ? kContactItem : kOtherItem);
     if (!item.IsContact)
         return;
     std::uint32_t begin = 0;
@@ -134,8 +154,22 @@ void SnapshotEncoder::Item(const SnapshotItem& item) {
     Text(item.Texts);
 }
 
-void SnapshotEncoder::FolderCount(std::size_t count) {
-    Number(count);
+void SnapshotEncoder::ItemsEnd(std::uint64_t skipped, bool unreadable) {
+    Number(kEndOfList);
+    Number(skipped);
+    Number(unreadable ? 1 : 0);
+}
+
+void SnapshotEncoder::SubfolderNext() {
+    Number(1);
+}
+
+void SnapshotEncoder::SubfoldersEnd() {
+    Number(0);
+}
+
+void SnapshotEncoder::StoreTail(std::uint64_t skippedFolders) {
+    Number(skippedFolders);
 }
 
 StoreSnapshot DecodeSnapshot(std::string_view bytes) {
@@ -144,18 +178,19 @@ StoreSnapshot DecodeSnapshot(std::string_view bytes) {
     s.DisplayName = r.Text();
     s.RecordKey = r.Bytes();
     r.Folder(s.Root, 0);
+    s.SkippedFolders = r.Number();
     if (!r.AtEnd())
         Corrupt();
     return s;
 }
 
-std::vector<SnapshotItem> DecodeItems(std::string_view bytes) {
+FolderItems DecodeItems(std::string_view bytes) {
     Reader r(bytes);
-    std::vector<SnapshotItem> items;
-    r.Items(items);
+    FolderItems f;
+    r.Items(f.Items, f.SkippedItems, f.ItemsUnreadable);
     if (!r.AtEnd())
         Corrupt();
-    return items;
+    return f;
 }
 
 } // namespace outlook::pst

@@ -1,6 +1,6 @@
 // Everything the importer needs from one Outlook data file, read once and held in
-// memory: the folder tree under the top of the personal folders and the contact texts.
-// The reader builds it in a child process and hands it over as bytes.
+// memory: the folder tree under the top of the personal folders and the contact texts,
+// and what could not be read. The reader program builds it and hands it over as bytes.
 #pragma once
 
 #include "outlook/ObjectModel.h"
@@ -43,25 +43,40 @@ struct SnapshotFolder {
     // Items are read up front for contact folders only; the others on first request.
     bool ItemsRead = false;
     std::vector<SnapshotItem> Items;
+    std::uint64_t SkippedItems = 0; // items that could not be read and are left out
+    bool ItemsUnreadable = false;   // the list of items itself could not be read
+};
+
+// The items of one folder, read on request.
+struct FolderItems {
+    std::vector<SnapshotItem> Items;
+    std::uint64_t SkippedItems = 0;
+    bool ItemsUnreadable = false;
 };
 
 struct StoreSnapshot {
     std::u16string DisplayName;
     std::vector<std::uint8_t> RecordKey; // the store's own id, 16 bytes when present
     SnapshotFolder Root;                 // the top of the personal folders
+    std::uint64_t SkippedFolders = 0;    // folders (or lists of subfolders) left out
 };
 
 // Writes the byte form piece by piece, in the order DecodeSnapshot reads it, so that
 // the reader hands items over without holding them all: a store head, then for each
-// folder its head, its item count and items, its subfolder count and subfolders.
+// folder its head, its items, what was skipped of them, and its subfolders, then the
+// store's tail. Lists carry no count up front: an item or a folder that turns out to be
+// unreadable is simply not written.
 class SnapshotEncoder {
 public:
     void StoreHead(const std::u16string& displayName, const std::vector<std::uint8_t>& recordKey);
     void FolderHead(std::uint32_t nid, const std::u16string& name, const std::u16string& containerClass,
                     bool itemsRead);
-    void ItemCount(std::size_t count);
+    void ItemsBegin(std::size_t expected); // room for the expected count; writes nothing
     void Item(const SnapshotItem& item);
-    void FolderCount(std::size_t count);
+    void ItemsEnd(std::uint64_t skipped, bool unreadable);
+    void SubfolderNext(); // a subfolder follows
+    void SubfoldersEnd();
+    void StoreTail(std::uint64_t skippedFolders);
     std::string Take() { return std::move(out_); }
 
 private:
@@ -73,6 +88,7 @@ private:
 // The hand-over read back. Raises OutlookError (MAPI_E_CORRUPT_DATA_) on bytes that
 // SnapshotEncoder did not make.
 StoreSnapshot DecodeSnapshot(std::string_view bytes);
-std::vector<SnapshotItem> DecodeItems(std::string_view bytes);
+// The form of a folder's items alone: ItemsBegin, Item..., ItemsEnd.
+FolderItems DecodeItems(std::string_view bytes);
 
 } // namespace outlook::pst

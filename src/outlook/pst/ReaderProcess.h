@@ -1,0 +1,40 @@
+// Runs the data-file reader program (kvx-pstread) and collects its answer: the program
+// is started by spawning, never by forking this process, whose other threads may hold
+// locks that a forked copy would wait on for ever.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace outlook::pst {
+
+inline constexpr const char* kReaderProgramName = "kvx-pstread";
+
+struct ReaderOutcome {
+    enum class Kind {
+        Answered,      // Answer holds the program's answer
+        Failed,        // the program reported why it could not read: Code, Detail
+        NotStarted,    // the program could not be started: Detail
+        StoppedMoving, // no sign of progress for the inactivity timeout
+        Ended,         // it ended (or was ended) without an answer: Detail
+    };
+    Kind Status = Kind::Answered;
+    std::string Answer;
+    std::int32_t Code = 0;
+    std::string Detail;
+};
+
+// Starts `program` with `arguments` and reads its frames until its answer. It is given
+// up on only after `inactivity` passes without any frame or byte from it. Whatever the
+// outcome, the program has ended and been reaped when this returns.
+ReaderOutcome RunReader(const std::string& program, const std::vector<std::string>& arguments,
+                        std::chrono::milliseconds inactivity);
+
+// Where the reader program is: beside the running program, then in
+// ../libexec/kvx_importer/ relative to it; a program run from this build's own tree also
+// finds the one built there. Empty when there is none.
+std::string FindReaderProgram();
+
+} // namespace outlook::pst

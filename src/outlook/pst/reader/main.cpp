@@ -1,0 +1,92 @@
+// kvx-pstread: reads one Outlook data file for the program that started it and answers
+// in frames on standard output (see ReaderProtocol.h). A damaged file may make the
+// reading crash or loop; that ends this process only.
+//
+//     kvx-pstread store FILE
+//     kvx-pstread items FILE FOLDER-NODE-ID
+#include "outlook/ObjectModel.h"
+#include "outlook/pst/PstFileReader.h"
+#include "outlook/pst/ReaderProtocol.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+using outlook::pst::FailureFrame;
+
+// Writes whole frames; a parent that has gone away ends this process with the write.
+void Send(const std::string& frame) {
+    if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size() || std::fflush(stdout) != 0)
+        std::_Exit(4);
+}
+
+// Progress goes out at most this often: enough to tell a slow read from a stuck one,
+// too seldom to cost anything.
+constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+
+class ProgressReporter {
+public:
+    void operator()(std::uint64_t done) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < kProgressInterval)
+            return;
+        last_ = now;
+        Send(outlook::pst::ProgressFrame(done));
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+std::string Read(int argc, char** argv) {
+    const std::string mode = argv[1];
+    const std::string path = argv[2];
+    ProgressReporter reporter;
+    outlook::pst::ProgressSink progress = [&reporter](std::uint64_t done) { reporter(done); };
+    // The process ends right after answering: libpff's allocations are left to its exit.
+    const auto teardown = outlook::pst::Teardown::LeaveToProcessExit;
+    if (mode == "store" && argc == 3)
+        return outlook::pst::ReadStore(path, teardown, progress);
+    if (mode == "items" && argc == 4) {
+        char* end = nullptr;
+        const unsigned long nid = std::strtoul(argv[3], &end, 10);
+        if (end != argv[3] && *end == '\0' && nid <= 0xFFFFFFFFul)
+            return outlook::pst::ReadFolderItems(path, static_cast<std::uint32_t>(nid), teardown, progress);
+    }
+    throw std::invalid_argument("usage: kvx-pstread store FILE | kvx-pstread items FILE FOLDER-NODE-ID");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    if (argc < 3) {
+        std::fputs("usage: kvx-pstread store FILE | kvx-pstread items FILE FOLDER-NODE-ID\n", stderr);
+        return 2;
+    }
+    std::string frame;
+    try {
+        frame = outlook::pst::AnswerFrame(Read(argc, argv));
+    } catch (const outlook::OutlookError& e) {
+        frame = FailureFrame(e.ResultCode(), e.what());
+    } catch (const std::bad_alloc&) {
+        frame = FailureFrame(outlook::hresult::E_OUTOFMEMORY_, "it needs more memory than there is");
+    } catch (const std::exception& e) {
+        frame = FailureFrame(outlook::hresult::E_FAIL_, e.what());
+    }
+    Send(frame);
+    // _Exit: the leak checker of sanitized builds would report what was left to the exit.
+    std::_Exit(0);
+}

@@ -1,0 +1,206 @@
+// How the program runs its reader program: started from a process with busy threads,
+// given up on only when it stops reporting progress, ended and reaped on every way out;
+// and the frames it answers in.
+#include "PstTestSupport.h"
+
+#include "outlook/pst/AnsiText.h"
+#include "outlook/pst/PstOutlook.h"
+#include "outlook/pst/ReaderProcess.h"
+#include "outlook/pst/ReaderProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+using namespace outlook;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* const kStore = R"desc(
+store "Runs"
+  folder "Contacts" IPF.Contact
+    contact
+      FullName "Zoë Ångström"
+      Email1Address "zoe@example.se"
+  folder "Inbox" IPF.Note
+)desc";
+
+const std::string kExpected = "stores=1\n"
+                              "folder Runs type=0 subfolders=2\n"
+                              "  folder Contacts type=2 subfolders=0\n"
+                              "    contact\n"
+                              "      FullName=Zoë Ångström\n"
+                              "      Email1Address=zoe@example.se\n"
+                              "  folder Inbox type=0 subfolders=0\n";
+
+// The store written under the name that picks the double's scenario.
+std::string Written(const psttest::ScratchDir& dir, const std::string& scenario) {
+    return psttest::WriteStores(dir, fake::ParseOutlookDescription(kStore), scenario + ".pst")[0];
+}
+
+pst::PstOptions Double(std::chrono::milliseconds timeout) {
+    return pst::PstOptions{timeout, KVX_READER_DOUBLE};
+}
+
+TEST(PstReaderProgram, TheBuiltReaderIsFoundFromThisBuildTree) {
+    EXPECT_EQ(pst::FindReaderProgram(), KVX_PSTREAD);
+}
+
+// Forking a process whose other threads hold locks (ICU's converter cache, the memory
+// allocator) could leave the copy waiting for ever; a spawned program starts clean.
+TEST(PstReaderProgram, StartedFromAProcessWithBusyThreadsTheReadsComplete) {
+    psttest::ScratchDir dir;
+    const std::string path = Written(dir, "store");
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (std::uint32_t codePage : {1251u, 932u})
+        threads.emplace_back([&stop, codePage] {
+            while (!stop)
+                pst::DecodeAnsi("\xC0\xC1\xC2 abc", codePage); // opens and closes a converter
+        });
+    threads.emplace_back([&stop] {
+        while (!stop)
+            std::vector<char>(1 << 16).swap(*std::make_unique<std::vector<char>>(1 << 12));
+    });
+    for (int i = 0; i < 5; ++i) {
+        auto app = pst::MakePstApplication({path});
+        ASSERT_EQ(psttest::Dump(*app, false), kExpected) << "read " << i;
+    }
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+}
+
+TEST(PstReaderProgram, AReaderThatKeepsReportingProgressIsWaitedFor) {
+    psttest::ScratchDir dir;
+    // Works for 1.5 s, reporting every 100 ms, against a timeout of 0.4 s.
+    const std::string path = Written(dir, "slow-1500");
+    auto app = pst::MakePstApplication({path}, Double(std::chrono::milliseconds(400)));
+    const auto start = Clock::now();
+    // Only the contact folder's items, which come with the store: one read.
+    EXPECT_EQ(psttest::Dump(*app, false), kExpected);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+TEST(PstReaderProgram, TheAnswerEndsTheWaitAndTheLingeringReaderIsEnded) {
+    psttest::ScratchDir dir;
+    const std::string path = Written(dir, "linger");
+    auto app = pst::MakePstApplication({path}, Double(std::chrono::milliseconds(30000)));
+    const auto start = Clock::now();
+    EXPECT_EQ(psttest::Dump(*app), kExpected);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    pid_t pid = 0;
+    std::ifstream(path + ".pid") >> pid;
+    ASSERT_GT(pid, 0);
+    // Ended and reaped: the process id is free again.
+    EXPECT_NE(::kill(pid, 0), 0);
+    EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(PstReaderProgram, ReadersThatFailBecomeErrorsNamingTheFile) {
+    psttest::ScratchDir dir;
+    struct Case {
+        std::string scenario;
+        std::int32_t code;
+        std::string reason;
+    };
+    const std::int32_t timedOut = static_cast<std::int32_t>(0x80040401u);
+    const Case cases[] = {
+        {"crash", hresult::MAPI_E_CORRUPT_DATA_, " is damaged: its reader failed (killed by signal 6)."},
+        {"exit3", hresult::MAPI_E_CORRUPT_DATA_, " is damaged: its reader failed (ended with status 3)."},
+        {"cut", hresult::MAPI_E_CORRUPT_DATA_,
+         " is damaged: its reader failed (its answer was cut off; ended with status 0)."},
+        {"garbage", hresult::MAPI_E_CORRUPT_DATA_,
+         " is damaged: its reader failed (its answer was garbled (a frame of unknown kind 104))."},
+        // Silence is not damage: the file may be healthy and the disk slow.
+        {"silent", timedOut, " could not be read: its reader stopped responding (no progress for 300 ms)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const std::string path = Written(dir, c.scenario);
+        const auto start = Clock::now();
+        try {
+            pst::OpenPstStore(path, Double(std::chrono::milliseconds(300)), nullptr);
+            ADD_FAILURE() << "the store opened";
+        } catch (const OutlookError& e) {
+            EXPECT_EQ(std::string(e.what()), "The Outlook data file \"" + path + "\"" + c.reason);
+            EXPECT_EQ(e.ResultCode(), c.code);
+        }
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    }
+
+    const std::string path = Written(dir, "store");
+    pst::PstOptions missing{std::chrono::milliseconds(300), dir.File("no-such-reader")};
+    try {
+        pst::OpenPstStore(path, missing, nullptr);
+        ADD_FAILURE() << "the store opened";
+    } catch (const OutlookError& e) {
+        EXPECT_EQ(std::string(e.what()), "The Outlook data file \"" + path + "\" could not be read: its reader \"" +
+                                             dir.File("no-such-reader") +
+                                             "\" could not be started (No such file or directory).");
+    }
+}
+
+TEST(PstReaderProtocol, FramesArriveWhateverTheirSplitAndNothingPastTheAnswerIsTaken) {
+    const std::string answer(100000, 'a');
+    const std::string stream = pst::ProgressFrame(7) + pst::ProgressFrame(9) + pst::AnswerFrame(answer) + "trailing";
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{9}, std::size_t{4096}, stream.size()}) {
+        SCOPED_TRACE(chunk);
+        pst::FrameReader frames;
+        std::size_t at = 0, progressFrames = 0;
+        while (frames.Status() == pst::FrameReader::State::Reading) {
+            ASSERT_LT(at, stream.size());
+            const std::size_t n = std::min({chunk, frames.Wanted(), stream.size() - at});
+            progressFrames += frames.Feed(stream.data() + at, n);
+            at += n;
+        }
+        EXPECT_EQ(frames.Status(), pst::FrameReader::State::Answered);
+        EXPECT_EQ(progressFrames, 2u);
+        EXPECT_EQ(frames.Progress(), 9u);
+        EXPECT_EQ(at, stream.size() - 8);
+        EXPECT_EQ(frames.Wanted(), 0u);
+        EXPECT_EQ(frames.TakeAnswer(), answer);
+    }
+
+    pst::FrameReader failed;
+    const std::string failure = pst::FailureFrame(hresult::MAPI_E_CORRUPT_DATA_, "its structure cannot be read");
+    failed.Feed(failure.data(), failure.size());
+    EXPECT_EQ(failed.Status(), pst::FrameReader::State::Failed);
+    EXPECT_EQ(failed.FailureCode(), hresult::MAPI_E_CORRUPT_DATA_);
+    EXPECT_EQ(failed.FailureReason(), "its structure cannot be read");
+}
+
+TEST(PstReaderProtocol, HeadersAreCheckedBeforeTheirLengthsAreTrusted) {
+    auto header = [](char kind, std::uint64_t size) {
+        std::string h(1, kind);
+        for (int i = 0; i < 8; ++i)
+            h.push_back(static_cast<char>((size >> (8 * i)) & 0xFF));
+        return h;
+    };
+    struct Case {
+        std::string bytes;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"hello, world", "a frame of unknown kind 104"},
+        {header('P', 9), "a progress report of 9 bytes"},
+        {header('A', ~std::uint64_t{0}), "an answer of 18446744073709551615 bytes"},
+        {header('F', 2), "a failure report of 2 bytes"},
+        {header('F', 1 << 20), "a failure report of 1048576 bytes"},
+        {pst::ProgressFrame(1) + header('?', 0), "a frame of unknown kind 63"},
+    };
+    for (const Case& c : cases) {
+        pst::FrameReader frames;
+        frames.Feed(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(frames.Status(), pst::FrameReader::State::Garbled) << c.problem;
+        EXPECT_EQ(frames.Problem(), c.problem);
+        EXPECT_EQ(frames.Wanted(), 0u);
+    }
+}
+
+} // namespace
