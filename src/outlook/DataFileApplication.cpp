@@ -40,7 +40,20 @@ private:
     std::vector<std::shared_ptr<NameSpace>> stores_;
 };
 
+std::string LeftOut(std::uint64_t n, const char* one, const char* many, const std::string& path) {
+    return std::to_string(n) + " " + (n == 1 ? one : many) + " of \"" + path + "\" could not be read and " +
+           (n == 1 ? "was" : "were") + " left out.";
+}
+
 } // namespace
+
+std::string ItemsLeftOut(std::uint64_t count, const std::string& path) {
+    return LeftOut(count, "item", "items", path);
+}
+
+std::string FoldersLeftOut(std::uint64_t count, const std::string& path) {
+    return LeftOut(count, "folder", "folders", path);
+}
 
 DataFileApplication::DataFileApplication(std::vector<std::string> paths, StoreOpener open)
     : paths_(std::move(paths)), open_(std::move(open)) {}

@@ -4,6 +4,7 @@
 
 #include "outlook/ObjectModel.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,11 @@ namespace outlook {
 // Told of everything a store leaves out, now or when its items are read later; one
 // sentence naming the file.
 using Warn = std::function<void(const std::string& sentence)>;
+
+// The sentences that tell what reading a file left out, for Warn: "3 items of "FILE"
+// could not be read and were left out.", "1 folder of "FILE" ... was left out."
+std::string ItemsLeftOut(std::uint64_t count, const std::string& path);
+std::string FoldersLeftOut(std::uint64_t count, const std::string& path);
 
 // Opens one file as a session that holds exactly that file's store. Raises OutlookError,
 // whose message names the file and the reason, when the file cannot be opened.

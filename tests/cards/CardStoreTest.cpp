@@ -85,7 +85,7 @@ TEST(CardStore, OneStoreNamedAfterTheFileWithOneContactFolder) {
         EXPECT_EQ(FullNames(*contacts), (std::vector<std::u16string>{u"Ann Lee", vcard ? u"Bo" : u"Bo"}));
         if (vcard)
             EXPECT_EQ(opened.Warnings,
-                      std::vector<std::string>{"1 items of \"" + path + "\" could not be read and were left out."});
+                      std::vector<std::string>{"1 item of \"" + path + "\" could not be read and was left out."});
         else
             EXPECT_TRUE(opened.Warnings.empty());
     }
@@ -148,8 +148,8 @@ TEST(CardStore, FilesThatAreNoneOfTheKindsOrCannotBeRead) {
     EXPECT_EQ(app->OpenFailures(),
               std::vector<std::string>{"\"" + dir.File("notes.vcf") +
                                        "\" is not an Outlook data file, a vCard file or a CSV file."});
-    EXPECT_EQ(app->TakeWarnings(), std::vector<std::string>{"1 items of \"" + dir.File("good.vcf") +
-                                                            "\" could not be read and were left out."});
+    EXPECT_EQ(app->TakeWarnings(), std::vector<std::string>{"1 item of \"" + dir.File("good.vcf") +
+                                                            "\" could not be read and was left out."});
     EXPECT_TRUE(app->TakeWarnings().empty());
 }
 

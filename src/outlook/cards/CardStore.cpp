@@ -171,7 +171,7 @@ std::ifstream OpenOrThrow(const std::string& path, const char* kind) {
 
 void ReportLeftOut(std::size_t count, const std::string& path, const Warn& warn) {
     if (count > 0 && warn)
-        warn(LeftOutSentence(count, path));
+        warn(ItemsLeftOut(count, path));
 }
 
 } // namespace
@@ -191,10 +191,6 @@ std::u16string_view ContactList::Get(std::size_t index, ContactProperty property
     const std::uint32_t end = ends[i];
     const std::uint32_t begin = i > 0 ? ends[i - 1] : index > 0 ? ends_[index - 1].back() : 0;
     return std::u16string_view(texts_).substr(begin, end - begin);
-}
-
-std::string LeftOutSentence(std::size_t count, const std::string& path) {
-    return std::to_string(count) + " items of " + Quoted(path) + " could not be read and were left out.";
 }
 
 std::shared_ptr<NameSpace> MakeCardStore(const std::string& path, ContactList contacts) {

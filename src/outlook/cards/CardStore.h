@@ -35,7 +35,4 @@ std::shared_ptr<NameSpace> MakeCardStore(const std::string& path, ContactList co
 std::shared_ptr<NameSpace> OpenVCardStore(const std::string& path, const Warn& warn);
 std::shared_ptr<NameSpace> OpenCsvStore(const std::string& path, const Warn& warn);
 
-// The sentence for items left out of a file, the same for every backend.
-std::string LeftOutSentence(std::size_t count, const std::string& path);
-
 } // namespace outlook::cards

@@ -79,21 +79,7 @@ std::string ReadWithReader(const std::string& path, const PstOptions& options, c
     throw OutlookError(damaged + "its reader failed (" + outcome.Detail + ").", hresult::MAPI_E_CORRUPT_DATA_);
 }
 
-std::string Count(std::uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// The sentences that tell what a read left out of the file.
-std::string ItemsLeftOut(std::uint64_t n, const std::string& path) {
-    return Count(n, "item", "items") + " of " + Quoted(path) + " could not be read and " + (n == 1 ? "was" : "were") +
-           " left out.";
-}
-
-std::string FoldersLeftOut(std::uint64_t n, const std::string& path) {
-    return Count(n, "folder", "folders") + " of " + Quoted(path) + " could not be read and " +
-           (n == 1 ? "was" : "were") + " left out.";
-}
-
+// The sentence for a folder whose own list of items could not be read.
 std::string FolderItemsLeftOut(const std::u16string& folder, const std::string& path) {
     return "The items of the folder " + Quoted(Utf16ToUtf8(folder)) + " in " + Quoted(path) +
            " could not be read and were left out.";
