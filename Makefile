@@ -8,7 +8,7 @@ CCACHE := $(shell command -v ccache 2> /dev/null)
 export CCACHE_BASEDIR ?= $(abspath ..)
 CMAKE_CONFIGURE = cmake -S . -G "Unix Makefiles" -Wno-dev $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 
-.PHONY: all deps test test-native test-windows run install package package-check bench fuzz screenshots format clean
+.PHONY: all deps test format-check test-native test-windows run install package package-check bench fuzz screenshots format clean
 
 all: test
 
@@ -17,7 +17,11 @@ deps:
 
 # Warnings are errors and every native test runs under AddressSanitizer and UBSan; the
 # Qt-free parts are also cross-built for Windows and tested under Wine.
-test: test-native test-windows
+test: format-check test-native test-windows
+
+# Unformatted code fails the build, with the formatter the install script pins.
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format-14 --dry-run -Werror
 
 test-native: deps
 	$(CMAKE_CONFIGURE) -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON -DKVX_SANITIZE=ON
@@ -83,7 +87,7 @@ screenshots: deps
 	scripts/screenshots.sh $(BUILD)/screenshots/tests/wizard/wizard_screenshots $(BUILD)/screenshots/png
 
 format:
-	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	git ls-files '*.cpp' '*.h' | xargs clang-format-14 -i
 
 clean:
 	rm -rf $(BUILD)

@@ -9,7 +9,7 @@ packages=(
     libpff-dev pff-tools
     libicu-dev libjpeg-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev
-    clang
+    clang clang-format-14
     xvfb
     fonts-liberation2
     libbfio-dev

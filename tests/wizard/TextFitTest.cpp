@@ -36,7 +36,8 @@ TEST(TextFit, TheTestsRunWithTheFixedFontSet) {
     WizardHarness w;
     // Without the metric-compatible font the measurements below would depend on whatever
     // the machine has; the tests' font configuration lists that font alone.
-    EXPECT_EQ(QFontInfo(w.form.font()).family().toStdString(), "Liberation Sans") << "the package fonts-liberation2 is missing";
+    EXPECT_EQ(QFontInfo(w.form.font()).family().toStdString(), "Liberation Sans")
+        << "the package fonts-liberation2 is missing";
     EXPECT_EQ(QFontInfo(w.ui().lblhdrboldtext->font()).family().toStdString(), "Liberation Sans");
 }
 
