@@ -253,6 +253,7 @@ TEST(WholeRun, FailingSaveStaysOnTheSavePage) {
     };
     const std::vector<Case> cases = {
         {"a folder in place of the file", [](const QString& t) { ASSERT_TRUE(QDir().mkdir(t)); }, "Cannot open file"},
+        // Refused for the superuser too, who could otherwise replace it without a word.
         {"a read-only file",
          [](const QString& t) {
              WriteBytes(t, "old");
@@ -265,8 +266,6 @@ TEST(WholeRun, FailingSaveStaysOnTheSavePage) {
         WizardHarness w;
         const QString target = w.DirFile("CONTACTS.XML");
         c.Prepare(target);
-        if (QFileInfo(target).isFile() && ::access(target.toLocal8Bit().constData(), W_OK) == 0)
-            continue; // the superuser writes read-only files; the folder case covers the path then
         w.GoTo(pgSave);
         w.shell.FolderAnswers.push_back(w.Dir());
         w.shell.YesNoAnswers.push_back(import::mrYes);
