@@ -1,6 +1,6 @@
 // Reading, writing and memory of the contacts document on a file of 100,000 contacts in
 // the shape that the import writes, measured against pugixml in the same run.
-#include "JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>

@@ -1,12 +1,12 @@
 // Program entry: the application, its three windows and the Outlook they read.
-#include "AboutDlg.h"
-#include "DataFileOutlook.h"
-#include "QtShellDialogs.h"
-#include "TextCodec.h"
-#include "Unit1.h"
+#include "wizard/AboutDlg.h"
+#include "wizard/DataFileOutlook.h"
+#include "wizard/QtShellDialogs.h"
+#include "wizard/TextCodec.h"
+#include "wizard/Unit1.h"
 
 #ifdef _WIN32
-#include "../outlook/com/ComOutlookApplication.h"
+#include "outlook/com/ComOutlookApplication.h"
 #else
 #include "outlook/files/DataFiles.h"
 #endif

@@ -1,4 +1,4 @@
-#include "Console.h"
+#include "cli/Console.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,6 +1,6 @@
-#include "FolderChoice.h"
+#include "cli/FolderChoice.h"
 
-#include "Console.h"
+#include "cli/Console.h"
 
 #include "outlook/CodePage.h"
 

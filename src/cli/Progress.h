@@ -2,7 +2,7 @@
 // terminal; the import engine itself knows nothing of it.
 #pragma once
 
-#include "../outlook/ObjectModel.h"
+#include "outlook/ObjectModel.h"
 
 #include <functional>
 #include <memory>

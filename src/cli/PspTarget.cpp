@@ -1,4 +1,4 @@
-#include "PspTarget.h"
+#include "cli/PspTarget.h"
 
 namespace cli {
 

@@ -2,7 +2,7 @@
 // place of -a), so a script need not know where the memory stick was mounted.
 #pragma once
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include "psp/VelmoraFolders.h"
 

@@ -1,19 +1,19 @@
 // kvx-import: the wizard's import without a window, for scripts that refresh a PSP's
 // contacts file. It drives the same folder-tree logic, import engine and document.
-#include "CommandLine.h"
-#include "Console.h"
-#include "FolderChoice.h"
-#include "Output.h"
-#include "Progress.h"
-#include "PspTarget.h"
+#include "cli/CommandLine.h"
+#include "cli/Console.h"
+#include "cli/FolderChoice.h"
+#include "cli/Output.h"
+#include "cli/Progress.h"
+#include "cli/PspTarget.h"
 
-#include "../contacts/JvSimpleXml.h"
-#include "../import/ImportRun.h"
-#include "../outlook/CodePage.h"
-#include "../outlook/FolderTree.h"
-#include "../outlook/MemoryCheckTree.h"
+#include "contacts/JvSimpleXml.h"
+#include "import/ImportRun.h"
+#include "outlook/CodePage.h"
+#include "outlook/FolderTree.h"
+#include "outlook/MemoryCheckTree.h"
 #ifdef _WIN32
-#include "../outlook/com/ComOutlookApplication.h"
+#include "outlook/com/ComOutlookApplication.h"
 #else
 #include "outlook/DataFileApplication.h"
 #include "outlook/files/DataFiles.h"

@@ -2,7 +2,7 @@
 // platform's implementation can take the place of the POSIX one.
 #pragma once
 
-#include "JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The document's file operations on Windows. Paths are 8-bit text in the ANSI code page,
 // like every other text of the program; the wide-character calls take them converted.
-#include "FileSystem.h"
+#include "contacts/FileSystem.h"
 
 #include <windows.h>
 

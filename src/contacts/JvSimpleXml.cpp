@@ -1,8 +1,8 @@
-#include "JvSimpleXml.h"
-#include "FileSystem.h"
-#include "NameTable.h"
-#include "XmlIo.h"
-#include "XmlText.h"
+#include "contacts/JvSimpleXml.h"
+#include "contacts/FileSystem.h"
+#include "contacts/NameTable.h"
+#include "contacts/XmlIo.h"
+#include "contacts/XmlText.h"
 
 TJvSimpleXML::TJvSimpleXML() : names_(new TJvNameTable), root_(new TJvSimpleXMLElemClassic(nullptr, this)) {}
 

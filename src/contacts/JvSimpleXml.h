@@ -2,7 +2,7 @@
 // written to the exact bytes of CONTACTS.XML. No character-set conversion happens here.
 #pragma once
 
-#include "NodePool.h"
+#include "contacts/NodePool.h"
 
 #include <cstddef>
 #include <cstdint>

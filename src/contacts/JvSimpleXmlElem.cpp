@@ -1,6 +1,6 @@
-#include "JvSimpleXml.h"
-#include "NameTable.h"
-#include "XmlText.h"
+#include "contacts/JvSimpleXml.h"
+#include "contacts/NameTable.h"
+#include "contacts/XmlText.h"
 
 #include <utility>
 

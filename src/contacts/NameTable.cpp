@@ -1,4 +1,4 @@
-#include "NameTable.h"
+#include "contacts/NameTable.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 // The interned names of one document.
 #pragma once
 
-#include "JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "NodePool.h"
+#include "contacts/NodePool.h"
 
 #include <cstdlib>
 #include <mutex>

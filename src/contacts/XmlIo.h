@@ -2,7 +2,7 @@
 // stack instead of recursion, so nesting depth costs heap, never call stack.
 #pragma once
 
-#include "JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "NameTable.h"
-#include "XmlIo.h"
-#include "XmlText.h"
+#include "contacts/NameTable.h"
+#include "contacts/XmlIo.h"
+#include "contacts/XmlText.h"
 
 #include <cstring>
 #include <typeinfo>

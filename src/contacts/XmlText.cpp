@@ -1,4 +1,4 @@
-#include "XmlText.h"
+#include "contacts/XmlText.h"
 
 #include <array>
 #include <cstring>

@@ -2,7 +2,7 @@
 // document, the reader and the writer share.
 #pragma once
 
-#include "JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <cstdint>
 #include <string>

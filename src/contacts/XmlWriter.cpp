@@ -1,5 +1,5 @@
-#include "XmlIo.h"
-#include "XmlText.h"
+#include "contacts/XmlIo.h"
+#include "contacts/XmlText.h"
 
 #include <array>
 #include <cstring>

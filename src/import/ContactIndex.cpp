@@ -1,6 +1,6 @@
-#include "ContactIndex.h"
+#include "import/ContactIndex.h"
 
-#include "ContactMapping.h"
+#include "import/ContactMapping.h"
 
 #include <functional>
 #include <stdexcept>

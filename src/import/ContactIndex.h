@@ -2,7 +2,7 @@
 // of one import run so that each contact costs a lookup instead of a pass over the document.
 #pragma once
 
-#include "../contacts/JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <array>
 #include <cstddef>

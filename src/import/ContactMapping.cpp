@@ -1,6 +1,6 @@
-#include "ContactMapping.h"
+#include "import/ContactMapping.h"
 
-#include "../outlook/CodePage.h"
+#include "outlook/CodePage.h"
 
 #include <algorithm>
 #include <array>

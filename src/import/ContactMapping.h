@@ -3,8 +3,8 @@
 // system's 8-bit code page.
 #pragma once
 
-#include "../contacts/JvSimpleXml.h"
-#include "../outlook/ObjectModel.h"
+#include "contacts/JvSimpleXml.h"
+#include "outlook/ObjectModel.h"
 
 #include <string>
 #include <string_view>

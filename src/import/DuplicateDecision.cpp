@@ -1,4 +1,4 @@
-#include "DuplicateDecision.h"
+#include "import/DuplicateDecision.h"
 
 namespace import {
 

@@ -1,7 +1,7 @@
 // What happens to an admitted contact that matched an element already in the document.
 #pragma once
 
-#include "ImportRun.h"
+#include "import/ImportRun.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "ImportRun.h"
+#include "import/ImportRun.h"
 
-#include "ContactIndex.h"
-#include "ContactMapping.h"
-#include "DuplicateDecision.h"
+#include "import/ContactIndex.h"
+#include "import/ContactMapping.h"
+#include "import/DuplicateDecision.h"
 
-#include "../outlook/CodePage.h"
+#include "outlook/CodePage.h"
 
 #include <stdexcept>
 

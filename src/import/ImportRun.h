@@ -3,9 +3,9 @@
 // plug their controls in through ImportView and OverwriteQuestion.
 #pragma once
 
-#include "../contacts/JvSimpleXml.h"
-#include "../outlook/FolderTree.h"
-#include "../outlook/ObjectModel.h"
+#include "contacts/JvSimpleXml.h"
+#include "outlook/FolderTree.h"
+#include "outlook/ObjectModel.h"
 
 #include <cstdint>
 #include <memory>

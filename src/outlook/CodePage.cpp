@@ -1,7 +1,7 @@
-#include "CodePage.h"
+#include "outlook/CodePage.h"
 
-#include "Transliterate.h"
-#include "Utf8.h"
+#include "outlook/Transliterate.h"
+#include "outlook/Utf8.h"
 
 #include <array>
 #include <cstdint>

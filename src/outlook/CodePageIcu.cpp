@@ -1,4 +1,4 @@
-#include "Transliterate.h"
+#include "outlook/Transliterate.h"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
 // Windows: the system's 8-bit code page is the ANSI code page, with the platform's own
 // best-fit mapping for characters that the code page lacks; UTF-8 goes through the
 // platform's converter too, which turns invalid input into U+FFFD as the other builds do.
-#include "CodePage.h"
+#include "outlook/CodePage.h"
 
 #include <windows.h>
 

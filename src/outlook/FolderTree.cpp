@@ -1,6 +1,6 @@
-#include "FolderTree.h"
+#include "outlook/FolderTree.h"
 
-#include "CodePage.h"
+#include "outlook/CodePage.h"
 
 namespace outlook {
 

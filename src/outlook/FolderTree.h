@@ -2,7 +2,7 @@
 // folder walk, the tick helpers, the recount that drives Next, and the record release.
 #pragma once
 
-#include "ObjectModel.h"
+#include "outlook/ObjectModel.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "MemoryCheckTree.h"
+#include "outlook/MemoryCheckTree.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 // command-line importer, with the same index order and tick rules as the widget.
 #pragma once
 
-#include "FolderTree.h"
+#include "outlook/FolderTree.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ObjectModel.h"
+#include "outlook/ObjectModel.h"
 
 #include <array>
 

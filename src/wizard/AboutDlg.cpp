@@ -1,8 +1,8 @@
-#include "AboutDlg.h"
+#include "wizard/AboutDlg.h"
 
-#include "../import/ImportRun.h"
-#include "Controls.h"
+#include "import/ImportRun.h"
 #include "ui_AboutDlg.h"
+#include "wizard/Controls.h"
 
 #include <QIcon>
 #include <QKeyEvent>

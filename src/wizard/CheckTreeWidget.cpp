@@ -1,6 +1,6 @@
-#include "CheckTreeWidget.h"
+#include "wizard/CheckTreeWidget.h"
 
-#include "TextCodec.h"
+#include "wizard/TextCodec.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

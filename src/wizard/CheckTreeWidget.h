@@ -2,7 +2,7 @@
 // (no tristate, no propagation to parents or children) behind the CheckTree interface.
 #pragma once
 
-#include "../outlook/FolderTree.h"
+#include "outlook/FolderTree.h"
 
 #include <QTreeWidget>
 

@@ -1,8 +1,8 @@
-#include "ContactExistsDlg.h"
+#include "wizard/ContactExistsDlg.h"
 
-#include "Controls.h"
-#include "TextCodec.h"
 #include "ui_ContactExistsDlg.h"
+#include "wizard/Controls.h"
+#include "wizard/TextCodec.h"
 
 namespace wizard {
 

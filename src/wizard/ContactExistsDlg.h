@@ -2,7 +2,7 @@
 // "Apply for all". Created once and reused, so the tick and the focus carry over.
 #pragma once
 
-#include "../import/ImportRun.h"
+#include "import/ImportRun.h"
 
 #include <QDialog>
 

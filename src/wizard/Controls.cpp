@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "wizard/Controls.h"
 
 #include <QCheckBox>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "DataFileOutlook.h"
+#include "wizard/DataFileOutlook.h"
 
-#include "TextCodec.h"
+#include "wizard/TextCodec.h"
 
 #include <QDir>
 #include <QFileInfo>

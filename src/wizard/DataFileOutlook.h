@@ -5,7 +5,7 @@
 // again; of the files found without asking, those that open are served.
 #pragma once
 
-#include "../outlook/ObjectModel.h"
+#include "outlook/ObjectModel.h"
 
 #include <functional>
 #include <memory>

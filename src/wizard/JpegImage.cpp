@@ -1,4 +1,4 @@
-#include "JpegImage.h"
+#include "wizard/JpegImage.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "QtShellDialogs.h"
+#include "wizard/QtShellDialogs.h"
 
-#include "../import/ImportRun.h"
+#include "import/ImportRun.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 // The desktop's own dialogs and file manager behind ShellDialogs.
 #pragma once
 
-#include "ShellDialogs.h"
+#include "wizard/ShellDialogs.h"
 
 namespace wizard {
 

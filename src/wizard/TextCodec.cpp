@@ -1,6 +1,6 @@
-#include "TextCodec.h"
+#include "wizard/TextCodec.h"
 
-#include "../outlook/CodePage.h"
+#include "outlook/CodePage.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,12 +1,12 @@
-#include "Unit1.h"
+#include "wizard/Unit1.h"
 
-#include "AboutDlg.h"
-#include "ContactExistsDlg.h"
-#include "Controls.h"
-#include "JpegImage.h"
-#include "TextCodec.h"
 #include "ui_AboutDlg.h"
 #include "ui_Unit1.h"
+#include "wizard/AboutDlg.h"
+#include "wizard/ContactExistsDlg.h"
+#include "wizard/Controls.h"
+#include "wizard/JpegImage.h"
+#include "wizard/TextCodec.h"
 
 #include <QCloseEvent>
 #include <QDir>

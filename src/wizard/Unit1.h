@@ -4,10 +4,10 @@
 
 #include "psp/VelmoraFolders.h"
 
-#include "../contacts/JvSimpleXml.h"
-#include "../import/ImportRun.h"
-#include "../outlook/FolderTree.h"
-#include "ShellDialogs.h"
+#include "contacts/JvSimpleXml.h"
+#include "import/ImportRun.h"
+#include "outlook/FolderTree.h"
+#include "wizard/ShellDialogs.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // Nesting depth costs no call stack: a million levels are read, written and freed.
-#include "JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <gtest/gtest.h>
 

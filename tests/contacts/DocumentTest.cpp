@@ -1,5 +1,5 @@
 // The operations of the tree that the import and the wizard rely on.
-#include "JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <gtest/gtest.h>
 

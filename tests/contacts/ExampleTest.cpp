@@ -1,6 +1,6 @@
 // The two-contact file of the format description, built the way the import builds it.
 #include "ExampleContacts.h"
-#include "JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Loading and saving files: the messages, and a save that never destroys the old file.
-#include "JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Reading: every error message of the reader, and how well-formed input lands in the tree.
-#include "JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <gtest/gtest.h>
 

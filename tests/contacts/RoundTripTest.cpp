@@ -1,6 +1,6 @@
 // Writing and reading back a document of the kind the import builds gives the same tree,
 // byte for byte, whatever bytes its texts hold.
-#include "JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <gtest/gtest.h>
 

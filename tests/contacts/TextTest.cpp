@@ -1,6 +1,6 @@
 // EncodeText and DecodeText under each combination of the two encoding options.
-#include "JvSimpleXml.h"
-#include "XmlText.h"
+#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlText.h"
 
 #include <gtest/gtest.h>
 

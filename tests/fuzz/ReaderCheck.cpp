@@ -1,6 +1,6 @@
 #include "ReaderCheck.h"
 
-#include "JvSimpleXml.h"
+#include "contacts/JvSimpleXml.h"
 
 #include <string_view>
 #include <utility>

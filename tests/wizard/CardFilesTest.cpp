@@ -1,9 +1,9 @@
 // The wizard on vCard and CSV files named on its command line: a card file is a store
 // with one contact folder, and what it holds is imported and saved like any contacts.
-#include "DataFileOutlook.h"
 #include "WizardHarness.h"
+#include "wizard/DataFileOutlook.h"
 
-#include "../../src/outlook/files/DataFiles.h"
+#include "outlook/files/DataFiles.h"
 
 namespace wizard::test {
 namespace {

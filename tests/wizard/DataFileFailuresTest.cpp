@@ -1,10 +1,10 @@
 // Outlook data files that cannot be read, as the wizard reports them: which file and why,
 // the readable files kept, the picked file asked for again, and the live Outlook's box.
-#include "DataFileOutlook.h"
 #include "WizardHarness.h"
+#include "wizard/DataFileOutlook.h"
 
-#include "../../src/outlook/files/DataFiles.h"
 #include "PstWriter.h"
+#include "outlook/files/DataFiles.h"
 
 #include <QRandomGenerator>
 

@@ -1,9 +1,9 @@
 // The overwrite question and the About box as the user drives them.
-#include "AboutDlg.h"
-#include "ContactExistsDlg.h"
 #include "WizardHarness.h"
 #include "ui_AboutDlg.h"
 #include "ui_ContactExistsDlg.h"
+#include "wizard/AboutDlg.h"
+#include "wizard/ContactExistsDlg.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // The wizard on the sample data files that `make run` opens: the folders and the import
 // are those of the in-memory Outlook described by the same sample.
-#include "DataFileOutlook.h"
 #include "WizardHarness.h"
+#include "wizard/DataFileOutlook.h"
 
-#include "../../src/outlook/CodePage.h"
-#include "../../src/outlook/pst/PstOutlook.h"
+#include "outlook/CodePage.h"
+#include "outlook/pst/PstOutlook.h"
 
 namespace wizard::test {
 namespace {

@@ -1,17 +1,17 @@
 // Renders every wizard page and both dialogs to PNG files for review:
 //   wizard_screenshots OUTPUT_FOLDER
 // The windows run on an in-memory Outlook with answers given in advance.
-#include "AboutDlg.h"
-#include "ContactExistsDlg.h"
-#include "Unit1.h"
 #include "ui_AboutDlg.h"
 #include "ui_ContactExistsDlg.h"
 #include "ui_Unit1.h"
+#include "wizard/AboutDlg.h"
+#include "wizard/ContactExistsDlg.h"
+#include "wizard/Unit1.h"
 
-#include "QtShellDialogs.h"
+#include "wizard/QtShellDialogs.h"
 
-#include "../../src/import/ImportRun.h"
-#include "../../src/outlook/fake/FakeOutlook.h"
+#include "import/ImportRun.h"
+#include "outlook/fake/FakeOutlook.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // A ShellDialogs that records what the wizard asks and answers from a script.
 #pragma once
 
-#include "ShellDialogs.h"
+#include "wizard/ShellDialogs.h"
 
-#include "../../src/import/ImportRun.h"
+#include "import/ImportRun.h"
 
 #include <QString>
 #include <gtest/gtest.h>

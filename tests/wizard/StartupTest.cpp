@@ -1,8 +1,8 @@
 // The main window's frame, where Outlook comes from, what closing releases, and the
 // picture decoder.
-#include "DataFileOutlook.h"
-#include "JpegImage.h"
 #include "WizardHarness.h"
+#include "wizard/DataFileOutlook.h"
+#include "wizard/JpegImage.h"
 
 #include <QFile>
 #include <QStyle>

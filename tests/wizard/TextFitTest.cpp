@@ -1,11 +1,11 @@
 // Every text of every page and dialog has the room it needs, under the fixed font set the
 // tests run with; and where the forms place what the user reads or copies.
-#include "AboutDlg.h"
-#include "ContactExistsDlg.h"
-#include "Controls.h"
 #include "WizardHarness.h"
 #include "ui_AboutDlg.h"
 #include "ui_ContactExistsDlg.h"
+#include "wizard/AboutDlg.h"
+#include "wizard/ContactExistsDlg.h"
+#include "wizard/Controls.h"
 
 #include <QCheckBox>
 #include <QFontInfo>

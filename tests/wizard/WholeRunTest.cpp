@@ -1,8 +1,8 @@
 // Whole runs of the wizard through its real windows: the file written, the log, the
 // questions asked, and the two failures that keep the wizard on its page.
-#include "ContactExistsDlg.h"
 #include "WizardHarness.h"
 #include "ui_ContactExistsDlg.h"
+#include "wizard/ContactExistsDlg.h"
 
 #include <QTest>
 

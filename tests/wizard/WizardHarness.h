@@ -5,10 +5,10 @@
 #include "ExampleContacts.h"
 
 #include "ScriptedShell.h"
-#include "Unit1.h"
 #include "ui_Unit1.h"
+#include "wizard/Unit1.h"
 
-#include "../../src/outlook/fake/FakeOutlook.h"
+#include "outlook/fake/FakeOutlook.h"
 
 #include <QApplication>
 #include <QDir>

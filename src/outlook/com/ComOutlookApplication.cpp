@@ -1,8 +1,8 @@
-#include "ComOutlookApplication.h"
+#include "outlook/com/ComOutlookApplication.h"
 
-#include "ComPtr.h"
-#include "Dispatch.h"
-#include "OutlookGuids.h"
+#include "outlook/com/ComPtr.h"
+#include "outlook/com/Dispatch.h"
+#include "outlook/com/OutlookGuids.h"
 
 #include <objbase.h>
 #include <ocidl.h>

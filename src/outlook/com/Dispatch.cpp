@@ -1,4 +1,4 @@
-#include "Dispatch.h"
+#include "outlook/com/Dispatch.h"
 
 #include "outlook/CodePage.h"
 #include "outlook/ObjectModel.h"

@@ -2,7 +2,7 @@
 // and every BSTR and VARIANT freed on every path, failures included.
 #pragma once
 
-#include "ComPtr.h"
+#include "outlook/com/ComPtr.h"
 
 #include <oaidl.h>
 

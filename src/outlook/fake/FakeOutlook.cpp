@@ -1,6 +1,6 @@
-#include "FakeOutlook.h"
+#include "outlook/fake/FakeOutlook.h"
 
-#include "../CodePage.h"
+#include "outlook/CodePage.h"
 
 #include <optional>
 

@@ -37,9 +37,9 @@
 //         Subject "Friends"
 //
 // Errors are reported as std::invalid_argument with the text "line N: what is wrong".
-#include "StoreDescription.h"
+#include "outlook/fake/StoreDescription.h"
 
-#include "../CodePage.h"
+#include "outlook/CodePage.h"
 
 #include <array>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // in-memory Outlook serves and what the data-file writer turns into a PST.
 #pragma once
 
-#include "../ObjectModel.h"
+#include "outlook/ObjectModel.h"
 
 #include <optional>
 #include <string>
