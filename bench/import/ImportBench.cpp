@@ -1,10 +1,10 @@
 // A whole import run from the in-memory Outlook into a new document. Each added contact
 // is looked up among everything added before it, so the run must grow with the number of
 // contacts, not with contacts times document size: compare the two sizes' times.
+#include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
 #include "outlook/FolderTree.h"
 #include "outlook/MemoryCheckTree.h"
-#include "outlook/fake/FakeOutlook.h"
 
 #include <benchmark/benchmark.h>
 

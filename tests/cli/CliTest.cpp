@@ -1,11 +1,11 @@
 // kvx-import run as a user runs it, on data files written by our PST writer, and
 // compared with the engine run in-process on the same store.
 #include "contacts/JvSimpleXml.h"
+#include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
 #include "outlook/CodePage.h"
 #include "outlook/FolderTree.h"
 #include "outlook/MemoryCheckTree.h"
-#include "outlook/fake/FakeOutlook.h"
 
 #include "SilentFolderPage.h"
 

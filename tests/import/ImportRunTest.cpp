@@ -1,8 +1,8 @@
 #include "import/ImportRun.h"
 
 #include "TestSupport.h"
+#include "fake/FakeOutlook.h"
 #include "outlook/FolderTree.h"
-#include "outlook/fake/FakeOutlook.h"
 
 #include "SilentFolderPage.h"
 

@@ -1,4 +1,4 @@
-#include "outlook/fake/FakeOutlook.h"
+#include "fake/FakeOutlook.h"
 
 #include <gtest/gtest.h>
 

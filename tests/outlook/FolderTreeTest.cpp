@@ -1,7 +1,7 @@
 #include "outlook/FolderTree.h"
+#include "fake/FakeOutlook.h"
 #include "outlook/CodePage.h"
 #include "outlook/MemoryCheckTree.h"
-#include "outlook/fake/FakeOutlook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "outlook/fake/StoreDescription.h"
+#include "fake/StoreDescription.h"
 
 #include <gtest/gtest.h>
 

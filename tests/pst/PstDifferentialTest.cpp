@@ -2,10 +2,10 @@
 // must look the same through every member the importer uses.
 #include "PstTestSupport.h"
 
+#include "fake/FakeOutlook.h"
 #include "outlook/CodePage.h"
 #include "outlook/FolderTree.h"
 #include "outlook/MemoryCheckTree.h"
-#include "outlook/fake/FakeOutlook.h"
 #include "outlook/pst/PstOutlook.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // questions as the in-memory Outlook they were written from.
 #include "PstTestSupport.h"
 
+#include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
 #include "outlook/MemoryCheckTree.h"
-#include "outlook/fake/FakeOutlook.h"
 #include "outlook/pst/PstOutlook.h"
 
 #include "SilentFolderPage.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "PstWriter.h"
+#include "fake/StoreDescription.h"
 #include "outlook/ObjectModel.h"
-#include "outlook/fake/StoreDescription.h"
 
 #include <filesystem>
 #include <string>

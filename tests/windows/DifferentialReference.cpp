@@ -3,7 +3,7 @@
 // Usage: differential_reference DESCRIPTION OUTPUT_FOLDER
 #include "DifferentialImport.h"
 
-#include "outlook/fake/FakeOutlook.h"
+#include "fake/FakeOutlook.h"
 
 #include <cstdio>
 #include <exception>

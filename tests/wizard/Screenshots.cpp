@@ -10,8 +10,8 @@
 
 #include "wizard/QtShellDialogs.h"
 
+#include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
-#include "outlook/fake/FakeOutlook.h"
 
 #include <QApplication>
 #include <QDir>

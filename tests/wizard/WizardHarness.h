@@ -8,7 +8,7 @@
 #include "ui_Unit1.h"
 #include "wizard/Unit1.h"
 
-#include "outlook/fake/FakeOutlook.h"
+#include "fake/FakeOutlook.h"
 
 #include <QApplication>
 #include <QDir>

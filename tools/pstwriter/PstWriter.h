@@ -3,7 +3,7 @@
 // folder tree and the items with their properties. No encryption, no search folders.
 #pragma once
 
-#include "outlook/fake/StoreDescription.h"
+#include "fake/StoreDescription.h"
 
 #include <cstdint>
 #include <string>

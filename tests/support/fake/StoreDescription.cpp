@@ -37,7 +37,7 @@
 //         Subject "Friends"
 //
 // Errors are reported as std::invalid_argument with the text "line N: what is wrong".
-#include "outlook/fake/StoreDescription.h"
+#include "fake/StoreDescription.h"
 
 #include "outlook/CodePage.h"
 
