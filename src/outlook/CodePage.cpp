@@ -178,13 +178,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
             out.push_back(kReplacement);
             continue;
         }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
+        AppendUtf16(c, out);
     }
     return out;
 }

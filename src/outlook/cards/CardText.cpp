@@ -132,13 +132,7 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
         }
         if (c < min || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
             return false;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
+        AppendUtf16(c, out);
         i += static_cast<std::size_t>(extra) + 1;
     }
     return true;
