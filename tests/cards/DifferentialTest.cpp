@@ -9,6 +9,7 @@
 #include "outlook/cards/CardContact.h"
 #include "outlook/files/DataFiles.h"
 
+#include "ProcessPage.h"
 #include "SilentFolderPage.h"
 
 #include <gtest/gtest.h>
@@ -364,27 +365,6 @@ std::string AsCsvFile() {
 
 // --- the import -----------------------------------------------------------------------
 
-class ProcessPage : public import::ImportView {
-public:
-    explicit ProcessPage(bool useEmail) : useEmail_(useEmail) {}
-    bool AppendMode() const override { return false; }
-    std::string XmlFileName() const override { return {}; }
-    bool AddNoEmails() const override { return true; }
-    bool UseEmail() const override { return useEmail_; }
-    CheckTree& FoldersTree() override { return Tree; }
-    void ClearLog() override { Log.clear(); }
-    void AddLogLine(const std::string& line) override { Log.push_back(line); }
-    void SetProcessEnabled(bool) override {}
-    void SetNextEnabled(bool) override {}
-    void ShowInformationBox(const std::string& text, const std::string&) override { Log.push_back("box: " + text); }
-
-    MemoryCheckTree Tree;
-    std::vector<std::string> Log;
-
-private:
-    bool useEmail_;
-};
-
 class OverwriteAll : public import::OverwriteQuestion {
 public:
     Answer Ask(const std::string& message) override {
@@ -405,7 +385,7 @@ struct RunResult {
 RunResult Import(const std::string& path, bool useEmail) {
     auto app = files::MakeDataFileApplication({path});
     TJvSimpleXML document;
-    ProcessPage view(useEmail);
+    kvxtest::ProcessPage view(useEmail);
     OverwriteAll question;
     import::ImportState state;
     kvxtest::SilentFolderPage folderPage;

@@ -7,6 +7,7 @@
 #include "outlook/MemoryCheckTree.h"
 #include "outlook/pst/PstOutlook.h"
 
+#include "ProcessPage.h"
 #include "SilentFolderPage.h"
 
 #include <gtest/gtest.h>
@@ -14,27 +15,6 @@
 using namespace outlook;
 
 namespace {
-
-class ProcessPage : public import::ImportView {
-public:
-    explicit ProcessPage(bool useEmail) : useEmail_(useEmail) {}
-    bool AppendMode() const override { return false; }
-    std::string XmlFileName() const override { return {}; }
-    bool AddNoEmails() const override { return true; }
-    bool UseEmail() const override { return useEmail_; }
-    CheckTree& FoldersTree() override { return Tree; }
-    void ClearLog() override { Log.clear(); }
-    void AddLogLine(const std::string& line) override { Log.push_back(line); }
-    void SetProcessEnabled(bool) override {}
-    void SetNextEnabled(bool) override {}
-    void ShowInformationBox(const std::string& text, const std::string&) override { Log.push_back("box: " + text); }
-
-    MemoryCheckTree Tree;
-    std::vector<std::string> Log;
-
-private:
-    bool useEmail_;
-};
 
 // Overwrites the first duplicate, keeps the second, and so on, never for all.
 class AlternatingQuestion : public import::OverwriteQuestion {
@@ -55,7 +35,7 @@ struct RunResult {
 
 RunResult Import(OutlookApplication& app, bool useEmail) {
     TJvSimpleXML document;
-    ProcessPage view(useEmail);
+    kvxtest::ProcessPage view(useEmail);
     AlternatingQuestion question;
     import::ImportState state;
     kvxtest::SilentFolderPage folderPage;
