@@ -3,6 +3,8 @@
 // data-file backend.
 #include "PstWriter.h"
 #include "import/ImportRun.h"
+
+#include "ImportAll.h"
 #include "outlook/FolderTree.h"
 #include "outlook/MemoryCheckTree.h"
 #include "outlook/files/DataFiles.h"
@@ -152,39 +154,6 @@ void BM_Read(benchmark::State& state) {
 }
 BENCHMARK(BM_Read)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class BenchView : public import::ImportView {
-public:
-    bool AppendMode() const override { return false; }
-    std::string XmlFileName() const override { return {}; }
-    bool AddNoEmails() const override { return true; }
-    bool UseEmail() const override { return false; }
-    outlook::CheckTree& FoldersTree() override { return Tree; }
-    void ClearLog() override { Log.clear(); }
-    void AddLogLine(const std::string& line) override { Log.push_back(line); }
-    void SetProcessEnabled(bool) override {}
-    void SetNextEnabled(bool) override {}
-    void ShowInformationBox(const std::string&, const std::string&) override {}
-    outlook::MemoryCheckTree Tree;
-    std::vector<std::string> Log;
-};
-
-class YesQuestion : public import::OverwriteQuestion {
-public:
-    Answer Ask(const std::string&) override { return {import::mrYes, false}; }
-    void ClearApplyForAll() override {}
-};
-
-class QuietFolderPage : public outlook::FolderPageView {
-public:
-    bool NewFileMode() const override { return true; }
-    std::string OpenDialogFileName() const override { return {}; }
-    void SetNextEnabled(bool) override {}
-    void SetCheckAllEnabled(bool) override {}
-    void SetUncheckAllEnabled(bool) override {}
-    void ShowErrorBox(const std::string&, const std::string&) override {}
-    void CloseMainWindow() override {}
-};
-
 // The whole import into a new document and its bytes, as the wizard's run does it.
 void BM_Import(benchmark::State& state) {
     const std::vector<std::string> paths = FilesOf(static_cast<int>(state.range(0)));
@@ -192,14 +161,10 @@ void BM_Import(benchmark::State& state) {
     for (auto _ : state) {
         auto app = outlook::files::MakeDataFileApplication(paths);
         TJvSimpleXML document;
-        BenchView view;
-        YesQuestion question;
-        import::ImportState importState;
-        QuietFolderPage folderPage;
-        outlook::FolderPageState folderState;
-        import::ImportRun run(document, view, question, importState, folderState.OutlookSession);
-        outlook::ContactFolderTree(*app, view.Tree, folderPage, folderState).FillFoldersTree();
-        run.btnProcessClick();
+        kvxtest::RecordingSink sink([](std::size_t) {
+            return import::DuplicateReply{import::DuplicateAnswer::Overwrite, false};
+        });
+        kvxtest::ImportAll(*app, document, sink);
         bytes = document.WriteDocumentToString().size();
         benchmark::DoNotOptimize(bytes);
     }

@@ -16,33 +16,15 @@ namespace {
 
 using outlook::ContactProperty;
 
-class BenchView : public import::ImportView {
+// Keeps no log; overwrites every duplicate, asking each time.
+class YesSink : public import::ImportSink {
 public:
-    bool AppendMode() const override { return false; }
-    std::string XmlFileName() const override { return {}; }
-    bool AddNoEmails() const override { return true; }
-    bool UseEmail() const override { return false; }
-    outlook::CheckTree& FoldersTree() override { return Tree; }
-    void ClearLog() override { Log.clear(); }
-    void AddLogLine(const std::string& line) override { Log.push_back(line); }
-    void SetProcessEnabled(bool) override {}
-    void SetNextEnabled(bool) override {}
-    void ShowInformationBox(const std::string&, const std::string&) override {}
-
-    outlook::MemoryCheckTree Tree;
-    std::vector<std::string> Log;
-};
-
-// Overwrites every duplicate, asking each time.
-class YesQuestion : public import::OverwriteQuestion {
-public:
-    Answer Ask(const std::string&) override {
-        ++Asked;
-        return {import::mrYes, false};
-    }
-    void ClearApplyForAll() override {}
-    long Asked = 0;
-};
+    void Log(const std::string&) override { ++Lines; }
+    import::DuplicateReply AskDuplicate(const std::string&) override { ++Asked;
+    return {import::DuplicateAnswer::Overwrite, false};
+} long Lines = 0;
+long Asked = 0;
+}; // namespace
 
 class QuietFolderPage : public outlook::FolderPageView {
 public:
@@ -90,30 +72,28 @@ void BM_ImportNewDocument(benchmark::State& state) {
     const long count = state.range(0);
     outlook::fake::FakeOutlook fake(Store(count));
     fake.SetLogging(false); // its log would grow with every read and cost more than the import
-    BenchView view;
+    outlook::MemoryCheckTree tree;
     QuietFolderPage folderPage;
     outlook::FolderPageState folderState;
-    outlook::ContactFolderTree(fake, view.Tree, folderPage, folderState).FillFoldersTree();
-    YesQuestion question;
-    import::ImportState importState;
+    outlook::ContactFolderTree(fake, tree, folderPage, folderState).FillFoldersTree();
+    import::ImportRequest request;
+    request.Folders = import::TickedFolders(tree);
+    YesSink sink;
 
     int contacts = 0;
     for (auto _ : state) {
         // A fresh document each time: freeing the last result is not part of an import.
         state.PauseTiming();
         auto document = std::make_unique<TJvSimpleXML>();
-        auto run =
-            std::make_unique<import::ImportRun>(*document, view, question, importState, folderState.OutlookSession);
         state.ResumeTiming();
-        run->btnProcessClick();
+        import::ImportContacts(*document, folderState.OutlookSession.get(), request, sink);
         state.PauseTiming();
         contacts = document->Root().ChildCount();
-        run.reset();
         document.reset();
         state.ResumeTiming();
     }
     state.counters["contacts"] = contacts;
-    state.counters["questions"] = static_cast<double>(question.Asked) / static_cast<double>(state.iterations());
+    state.counters["questions"] = static_cast<double>(sink.Asked) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ImportNewDocument)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,5 @@
 // Program entry: the application, its three windows and the Outlook they read.
 #include "wizard/AboutDlg.h"
-#include "wizard/DataFileOutlook.h"
 #include "wizard/QtShellDialogs.h"
 #include "wizard/TextCodec.h"
 #include "wizard/Unit1.h"
@@ -8,6 +7,7 @@
 #ifdef _WIN32
 #include "outlook/com/ComOutlookApplication.h"
 #else
+#include "outlook/files/DataFileOutlook.h"
 #include "outlook/files/DataFiles.h"
 #endif
 
@@ -44,10 +44,10 @@ int main(int argc, char* argv[]) {
 
     wizard::QtShellDialogs shell;
     QWidget* dialogParent = nullptr;
-    wizard::DataFileOutlook outlook(
-        std::move(dataFiles), wizard::DataFileOutlook::DefaultDataFileFolder(),
+    outlook::files::DataFileOutlook outlook(
+        std::move(dataFiles), outlook::files::DataFileOutlook::DefaultDataFileFolder(),
         [&shell, &dialogParent]() -> std::optional<std::string> {
-            wizard::OpenFileRequest request;
+            wizard::FileDialogRequest request;
             request.Title = QStringLiteral("Locate your Outlook data file");
             request.Filter = QStringLiteral("Contacts (*.pst *.ost *.vcf *.csv);;Outlook Data Files (*.pst *.ost);;"
                                             "vCard Files (*.vcf);;CSV Files (*.csv)");

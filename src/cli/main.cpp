@@ -117,39 +117,6 @@ private:
     std::string appendFile_;
 };
 
-class RunView : public import::ImportView {
-public:
-    RunView(const cli::Options& o, CheckTree& tree, std::FILE* log, ProgressLine& progress)
-        : options_(o), tree_(tree), log_(log), progress_(progress) {}
-    bool AppendMode() const override { return options_.AppendFile.has_value(); }
-    std::string XmlFileName() const override { return options_.AppendFile.value_or(""); }
-    bool AddNoEmails() const override { return !options_.SkipWithoutEmail; }
-    bool UseEmail() const override { return options_.UseEmailAsName; }
-    CheckTree& FoldersTree() override { return tree_; }
-    void ClearLog() override {}
-    void AddLogLine(const std::string& line) override {
-        progress_.Wipe();
-        PrintLine(log_, ForConsole(line));
-    }
-    void SetProcessEnabled(bool) override {}
-    void SetNextEnabled(bool on) override { succeeded = on; }
-    void ShowInformationBox(const std::string& text, const std::string&) override {
-        progress_.Wipe();
-        std::string lines = text;
-        for (char& c : lines)
-            if (c == '\r')
-                c = '\n';
-        PrintLine(stderr, ForConsole(lines));
-    }
-    bool succeeded = false;
-
-private:
-    const cli::Options& options_;
-    CheckTree& tree_;
-    std::FILE* log_;
-    ProgressLine& progress_;
-};
-
 // One line from the terminal; at the end of input the prompt's line is ended first, so
 // that what follows does not run on behind the question.
 bool ReadReply(std::string& reply) {
@@ -160,53 +127,66 @@ bool ReadReply(std::string& reply) {
     return false;
 }
 
-// The overwrite question, asked on the terminal with the dialog's words or settled by
-// the mode given on the command line.
-class Question : public import::OverwriteQuestion {
+// The run's log goes to the log stream; the overwrite question is asked on the terminal
+// with the dialog's words or settled by the mode given on the command line.
+class RunSink : public import::ImportSink {
 public:
     // `chosen`: the mode came from the command line rather than from the lack of a terminal.
-    Question(cli::DuplicateMode mode, bool chosen, ProgressLine& progress)
-        : mode_(mode), chosen_(chosen), progress_(progress) {}
-    Answer Ask(const std::string& message) override {
-        switch (mode_) {
-        case cli::DuplicateMode::Overwrite:
-            return {import::mrYes, true};
-        case cli::DuplicateMode::Skip:
-            return {import::mrNo, true};
-        case cli::DuplicateMode::Cancel:
-            if (!chosen_)
-                unanswered = true;
-            return {import::mrCancel, false};
-        case cli::DuplicateMode::Ask:
-            break;
-        }
+    RunSink(std::FILE* log, cli::DuplicateMode mode, bool chosen, ProgressLine& progress)
+        : log_(log), mode_(mode), chosen_(chosen), progress_(progress) {}
+    void Log(const std::string& line) override {
         progress_.Wipe();
-        PrintLine(stderr, ForConsole(message));
-        for (;;) {
-            std::fputs("Overwrite it ? [y]es, [n]o, [c]ancel; add \"a\" to apply for all (\"ya\", \"na\"): ", stderr);
-            std::fflush(stderr);
-            std::string reply;
-            if (!ReadReply(reply))
-                return {import::mrCancel, false}; // the end of input closes the question like its close box
-            bool all = reply.size() == 2 && (reply[1] == 'a' || reply[1] == 'A');
-            char c = reply.empty() ? '\0' : reply[0];
-            if ((c == 'y' || c == 'Y') && (reply.size() == 1 || all))
-                return {import::mrYes, all};
-            if ((c == 'n' || c == 'N') && (reply.size() == 1 || all))
-                return {import::mrNo, all};
-            if ((c == 'c' || c == 'C') && reply.size() == 1)
-                return {import::mrCancel, false};
-        }
+        PrintLine(log_, ForConsole(line));
     }
-    void ClearApplyForAll() override {}
-    // A duplicate was met that nobody could be asked about.
-    bool unanswered = false;
+    import::DuplicateReply AskDuplicate(const std::string& message) override { using import::DuplicateAnswer;
+    switch (mode_) {
+    case cli::DuplicateMode::Overwrite:
+        return {DuplicateAnswer::Overwrite, true};
+    case cli::DuplicateMode::Skip:
+        return {DuplicateAnswer::Skip, true};
+    case cli::DuplicateMode::Cancel:
+        if (!chosen_)
+            unanswered = true;
+        return {DuplicateAnswer::Cancel, false};
+    case cli::DuplicateMode::Ask:
+        break;
+    }
+    progress_.Wipe();
+    PrintLine(stderr, ForConsole(message));
+    for (;;) {
+        std::fputs("Overwrite it ? [y]es, [n]o, [c]ancel; add \"a\" to apply for all (\"ya\", \"na\"): ", stderr);
+        std::fflush(stderr);
+        std::string reply;
+        if (!ReadReply(reply))
+            return {DuplicateAnswer::Cancel, false}; // the end of input closes the question like its close box
+        bool all = reply.size() == 2 && (reply[1] == 'a' || reply[1] == 'A');
+        char c = reply.empty() ? '\0' : reply[0];
+        if ((c == 'y' || c == 'Y') && (reply.size() == 1 || all))
+            return {DuplicateAnswer::Overwrite, all};
+        if ((c == 'n' || c == 'N') && (reply.size() == 1 || all))
+            return {DuplicateAnswer::Skip, all};
+        if ((c == 'c' || c == 'C') && reply.size() == 1)
+            return {DuplicateAnswer::Cancel, false};
+    }
+}
+    // The box of a run that imported nothing, on standard error.
+    void NothingToImport() {
+    progress_.Wipe();
+    std::string lines = import::kNothingToImportText;
+    for (char& c : lines)
+        if (c == '\r')
+            c = '\n';
+    PrintLine(stderr, ForConsole(lines));
+}
+// A duplicate was met that nobody could be asked about.
+bool unanswered = false;
 
 private:
-    cli::DuplicateMode mode_;
-    bool chosen_;
-    ProgressLine& progress_;
-};
+std::FILE* log_;
+cli::DuplicateMode mode_;
+bool chosen_;
+ProgressLine& progress_;
+}; // namespace
 
 bool AskYesNo(const std::string& question) {
     for (;;) {
@@ -385,12 +365,19 @@ int Run(const cli::Options& o) {
     cli::DuplicateMode mode = o.Duplicates.value_or(terminal ? cli::DuplicateMode::Ask : cli::DuplicateMode::Cancel);
     TJvSimpleXML document;
     document.SetIndentString("    ");
-    RunView view(o, tree, log, progress);
-    Question question(mode, o.Duplicates.has_value(), progress);
-    import::ImportState state;
-    import::ImportRun run(document, view, question, state, folderState.OutlookSession);
+    RunSink sink(log, mode, o.Duplicates.has_value(), progress);
+    import::ImportRequest request;
+    request.Folders = import::TickedFolders(tree);
+    request.AppendFile = o.AppendFile;
+    request.AddNoEmails = !o.SkipWithoutEmail;
+    request.UseEmail = o.UseEmailAsName;
+    import::ImportOutcome outcome;
     try {
-        run.btnProcessClick();
+        outcome = import::ImportContacts(document, folderState.OutlookSession.get(), request, sink);
+        if (outcome.Result == import::ImportResult::NothingImported)
+            sink.NothingToImport();
+        for (const std::string& line : import::EndingLines(outcome))
+            sink.Log(line);
     } catch (const EJvSimpleXMLError& e) {
         // The reader quotes the file's own bytes, which are Windows-1252; the file's name
         // is the file system's and stays as it is.
@@ -408,9 +395,9 @@ int Run(const cli::Options& o) {
     }
     progress.Wipe();
     PrintWarnings(*application);
-    if (question.unanswered)
+    if (sink.unanswered)
         Error("a duplicate needs an answer: use --duplicates overwrite|skip|cancel");
-    if (!view.succeeded)
+    if (outcome.Result != import::ImportResult::Done)
         return kExitNothingImported;
 
     if (o.Print) {

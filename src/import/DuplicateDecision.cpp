@@ -2,20 +2,23 @@
 
 namespace import {
 
-DuplicateAction DecideOnDuplicate(const std::string& fullName8, ImportState& state, OverwriteQuestion& question) {
-    if (state.RememberedAnswer == mrYes)
+DuplicateAction DuplicateMemory::Decide(const std::string& fullName8, ImportSink& sink) {
+    if (remembered_ == DuplicateAnswer::Overwrite)
         return DuplicateAction::Overwrite;
-    if (state.RememberedAnswer == mrNo)
+    if (remembered_ == DuplicateAnswer::Skip)
         return DuplicateAction::Skip;
 
-    const OverwriteQuestion::Answer answer = question.Ask("The contact " + fullName8 + " already exists.");
-    if (answer.Result != mrYes && answer.Result != mrNo) {
-        state.ImportCancelled = true;
-        return DuplicateAction::Cancel;
+    const DuplicateReply reply = sink.AskDuplicate("The contact " + fullName8 + " already exists.");
+    switch (reply.Answer) {
+    case DuplicateAnswer::Overwrite:
+    case DuplicateAnswer::Skip:
+        if (reply.ApplyForAll)
+            remembered_ = reply.Answer;
+        return reply.Answer == DuplicateAnswer::Overwrite ? DuplicateAction::Overwrite : DuplicateAction::Skip;
+    case DuplicateAnswer::Cancel:
+        break;
     }
-    if (answer.ApplyForAll)
-        state.RememberedAnswer = answer.Result;
-    return answer.Result == mrYes ? DuplicateAction::Overwrite : DuplicateAction::Skip;
+    return DuplicateAction::Cancel;
 }
 
 } // namespace import

@@ -3,15 +3,24 @@
 
 #include "import/ImportRun.h"
 
+#include <optional>
 #include <string>
 
 namespace import {
 
 enum class DuplicateAction { Overwrite, Skip, Cancel };
 
-// Settles a match from the remembered answer, or asks "The contact NAME already exists."
-// and remembers an answer given with "Apply for all". Cancel sets ImportCancelled and is
-// never remembered; any answer other than Yes or No counts as Cancel, like the close box.
-DuplicateAction DecideOnDuplicate(const std::string& fullName8, ImportState& state, OverwriteQuestion& question);
+// The answer given with "Apply for all" during one run; a run starts with none.
+class DuplicateMemory {
+public:
+    // Settles a match from the remembered answer, or asks "The contact NAME already
+    // exists." and remembers an answer given with "Apply for all". Cancel is never
+    // remembered.
+    DuplicateAction Decide(const std::string& fullName8, ImportSink& sink);
+    std::optional<DuplicateAnswer> Remembered() const { return remembered_; }
+
+private:
+    std::optional<DuplicateAnswer> remembered_;
+};
 
 } // namespace import

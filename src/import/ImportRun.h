@@ -1,6 +1,7 @@
-// The import run of the process page: prepares the document, walks the ticked folders,
-// decides on duplicates and writes the log. The wizard and the command-line importer
-// plug their controls in through ImportView and OverwriteQuestion.
+// The import as one operation: it prepares the document, walks the ticked folders,
+// decides on duplicates and tells what it did. Whoever runs it (the wizard, the
+// command line, tests, benchmarks) receives the log and the duplicate question through
+// ImportSink and turns the outcome into its own buttons, boxes or exit status.
 #pragma once
 
 #include "contacts/JvSimpleXml.h"
@@ -8,73 +9,70 @@
 #include "outlook/ObjectModel.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace import {
 
-// Dialog results.
-inline constexpr int mrNone = 0;
-inline constexpr int mrOk = 1;
-inline constexpr int mrCancel = 2;
-inline constexpr int mrYes = 6;
-inline constexpr int mrNo = 7;
+enum class DuplicateAnswer { Overwrite, Skip, Cancel };
 
-// The wizard's controls as the run reads and writes them.
-class ImportView {
+// What the overwrite question returns: the answer and the state of "Apply for all".
+struct DuplicateReply {
+    DuplicateAnswer Answer = DuplicateAnswer::Cancel;
+    bool ApplyForAll = false;
+};
+
+// Where a run reports. Texts are 8-bit Windows code-page text, as the log holds them.
+class ImportSink {
 public:
-    virtual ~ImportView() = default;
-    virtual bool AppendMode() const = 0;           // rdAppend ticked
-    virtual std::string XmlFileName() const = 0;   // text of edtXMLFile
-    virtual bool AddNoEmails() const = 0;          // cbAddNoEmails
-    virtual bool UseEmail() const = 0;             // cbUseEmail
-    virtual outlook::CheckTree& FoldersTree() = 0; // jvtvFoldersTree
-    virtual void ClearLog() = 0;                   // mLog emptied
-    virtual void AddLogLine(const std::string& line) = 0;
-    virtual void SetProcessEnabled(bool on) = 0; // btnProcess
-    virtual void SetNextEnabled(bool on) = 0;    // btnNext
-    // A modal box with the information icon and one OK button.
-    virtual void ShowInformationBox(const std::string& text, const std::string& caption) = 0;
+    virtual ~ImportSink() = default;
+    // One line of the log; an empty text is an empty line.
+    virtual void Log(const std::string& line) = 0;
+    // "The contact NAME already exists."; the wizard asks it modally.
+    virtual DuplicateReply AskDuplicate(const std::string& message) = 0;
 };
 
-// The overwrite question (frmContactExistsDlg).
-class OverwriteQuestion {
-public:
-    struct Answer {
-        int Result = mrCancel; // mrYes, mrNo or mrCancel
-        bool ApplyForAll = false;
-    };
-    virtual ~OverwriteQuestion() = default;
-    // Shows "The contact NAME already exists." modally.
-    virtual Answer Ask(const std::string& message) = 0;
-    // Unticks "Apply for all" (cbKeepAnswer) at the start of a run.
-    virtual void ClearApplyForAll() = 0;
+struct ImportRequest {
+    // The ticked folders in the tree's order (TickedFolders).
+    std::vector<outlook::TFolderIds> Folders;
+    // The contacts file that the run adds to, in the file system's encoding; none: a new
+    // document.
+    std::optional<std::string> AppendFile;
+    bool AddNoEmails = true; // contacts without an e-mail address are imported too
+    bool UseEmail = false;   // the address stands in for a missing display name
 };
 
-// The main unit's state that the run shares with the rest of the wizard.
-struct ImportState {
-    bool ImportCancelled = false;
-    int RememberedAnswer = mrNone; // mrNone, mrYes or mrNo
+enum class ImportResult {
+    Done,            // at least one contact added or overwritten
+    NothingImported, // the run ended without writing any contact
+    Cancelled,       // the user answered Cancel to the duplicate question
 };
 
-class ImportRun {
-public:
-    // The session is kept by reference: the folders page sets it after the run object exists.
-    ImportRun(TJvSimpleXML& document, ImportView& view, OverwriteQuestion& question, ImportState& state,
-              const std::shared_ptr<outlook::NameSpace>& session);
-    ~ImportRun();
-
-    // Next on the preferences page: Next disabled, Proceed enabled, the seven lines.
-    void EnterProcessPage();
-    // Proceed: one whole run and its ending.
-    void btnProcessClick();
-    void ImportSelectedFolders(std::int32_t& added, std::int32_t& overwritten);
-    void ImportFolder(outlook::MAPIFolder& folder, std::int32_t& added, std::int32_t& overwritten);
-    void AddLog(const std::string& line);
-
-private:
-    class Impl;
-    std::unique_ptr<Impl> impl_;
+struct ImportOutcome {
+    ImportResult Result = ImportResult::NothingImported;
+    std::int32_t Added = 0;
+    std::int32_t Overwritten = 0;
 };
+
+// One whole run. The document is emptied and refilled (in append mode from the file,
+// read again each time); every duplicate is asked about anew. Errors of Outlook and of
+// the file end the run where they happen and reach the caller; the document keeps what
+// was built so far. `session` may be null only when no folder is requested.
+ImportOutcome ImportContacts(TJvSimpleXML& document, outlook::NameSpace* session, const ImportRequest& request,
+                             ImportSink& sink);
+
+// The ticked nodes of the folders tree that still have their records, in index order.
+std::vector<outlook::TFolderIds> TickedFolders(const outlook::CheckTree& tree);
+
+// The seven lines that greet the user on the process page.
+std::vector<std::string> IntroductionLines();
+
+// The lines that end the log of a run. For NothingImported they follow the box below,
+// once it is closed.
+std::vector<std::string> EndingLines(const ImportOutcome& outcome);
+inline constexpr char kNothingToImportText[] =
+    "There was no contacts to import.\rYou can click on 'Previous' to changes the options.";
+inline constexpr char kNothingToImportCaption[] = "Import";
 
 } // namespace import

@@ -1,8 +1,8 @@
 #include "wizard/AboutDlg.h"
 
-#include "import/ImportRun.h"
 #include "ui_AboutDlg.h"
 #include "wizard/Controls.h"
+#include "wizard/ShellDialogs.h"
 
 #include <QIcon>
 #include <QKeyEvent>
@@ -18,7 +18,7 @@ TfrmAbout::TfrmAbout(ShellDialogs& shell, QString homepage, QWidget* parent)
     AutoSizeLabels(this);
     ui->Image1->SetPicture(QImage(QStringLiteral(":/kvx_importer.png")));
     ui->lblVersion->adjustSize();
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(import::mrOk); });
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(ui->Button2, &QPushButton::clicked, this, &TfrmAbout::Button2Click);
 }
 

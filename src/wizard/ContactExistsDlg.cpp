@@ -18,9 +18,9 @@ TfrmContactExistsDlg::TfrmContactExistsDlg(QWidget* parent)
     // Where the font is wider than designed the check box wraps down to the cream band;
     // it is drawn above the band then, so its text is never hidden.
     ui->cbKeepAnswer->raise();
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(import::mrYes); });
-    connect(ui->Button2, &QPushButton::clicked, this, [this] { done(import::mrNo); });
-    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(import::mrCancel); });
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(mrYes); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { done(mrNo); });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(mrCancel); });
     // The first showing starts on the check box, where Enter answers No.
     ui->cbKeepAnswer->setFocus();
 }
@@ -29,17 +29,17 @@ TfrmContactExistsDlg::~TfrmContactExistsDlg() = default;
 
 // Esc and the title bar's close box both land here.
 void TfrmContactExistsDlg::reject() {
-    done(import::mrCancel);
+    done(mrCancel);
 }
 
-import::OverwriteQuestion::Answer TfrmContactExistsDlg::Ask(const std::string& message){
+TfrmContactExistsDlg::Answer TfrmContactExistsDlg::Ask(const std::string& message) {
     ui->lblerrormsg->setText(FromAnsi(message));
-const int result = exec();
-Answer answer;
-answer.Result = (result == import::mrYes || result == import::mrNo) ? result : import::mrCancel;
-answer.ApplyForAll = ui->cbKeepAnswer->isChecked();
-return answer;
-} // namespace wizard
+    const int result = exec();
+    Answer answer;
+    answer.Result = (result == mrYes || result == mrNo) ? result : mrCancel;
+    answer.ApplyForAll = ui->cbKeepAnswer->isChecked();
+    return answer;
+}
 
 void TfrmContactExistsDlg::ClearApplyForAll() {
     ui->cbKeepAnswer->setChecked(false);

@@ -2,7 +2,7 @@
 // "Apply for all". Created once and reused, so the tick and the focus carry over.
 #pragma once
 
-#include "import/ImportRun.h"
+#include "wizard/ShellDialogs.h"
 
 #include <QDialog>
 
@@ -14,14 +14,21 @@ class TfrmContactExistsDlg;
 
 namespace wizard {
 
-class TfrmContactExistsDlg : public QDialog, public import::OverwriteQuestion {
+class TfrmContactExistsDlg : public QDialog {
     Q_OBJECT
 public:
+    struct Answer {
+        int Result = mrCancel; // mrYes, mrNo or mrCancel
+        bool ApplyForAll = false;
+    };
+
     explicit TfrmContactExistsDlg(QWidget* parent = nullptr);
     ~TfrmContactExistsDlg() override;
 
-    Answer Ask(const std::string& message) override;
-    void ClearApplyForAll() override;
+    // Shows the message modally; the close box and Esc answer mrCancel.
+    Answer Ask(const std::string& message);
+    // Unticks "Apply for all" (cbKeepAnswer).
+    void ClearApplyForAll();
 
     Ui::TfrmContactExistsDlg& Controls() { return *ui; }
 

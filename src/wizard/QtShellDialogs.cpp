@@ -33,14 +33,14 @@ int QtShellDialogs::MessageBox(QWidget* parent, const QString& text, const QStri
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes ? import::mrYes : import::mrNo;
+        return box.exec() == QMessageBox::Yes ? mrYes : mrNo;
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
-    return import::mrOk;
+    return mrOk;
 }
 
-std::optional<QString> QtShellDialogs::OpenFile(QWidget* parent, const OpenFileRequest& request) {
+std::optional<QString> QtShellDialogs::OpenFile(QWidget* parent, const FileDialogRequest& request) {
     QFileDialog dialog(parent, request.Title);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,7 +1,9 @@
-// Everything modal or shell-like that the wizard asks of the desktop: message boxes,
+// Everything modal or shell-like that the Qt window asks of the desktop: message boxes,
 // the open-file dialog, the folder browser and the shell's "open". Tests pass a
 // scripted implementation, the program passes QtShellDialogs.
 #pragma once
+
+#include "wizard/logic/WizardView.h"
 
 #include <QString>
 
@@ -11,10 +13,7 @@ class QWidget;
 
 namespace wizard {
 
-enum class MsgIcon { Information, Warning, Error };
-enum class MsgButtons { Ok, YesNo };
-
-struct OpenFileRequest {
+struct FileDialogRequest {
     QString Title;
     QString Filter;   // one entry, "Description (pattern ...)"
     QString FileName; // the dialog starts from this file; empty: nowhere in particular
@@ -23,11 +22,11 @@ struct OpenFileRequest {
 class ShellDialogs {
 public:
     virtual ~ShellDialogs() = default;
-    // Modal; returns the result of the button pressed (import::mrOk, mrYes, mrNo).
+    // Modal; returns the result of the button pressed (mrOk, mrYes, mrNo).
     virtual int MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
                            MsgButtons buttons) = 0;
     // Modal; the full path of an existing file, or nothing when the user cancels.
-    virtual std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) = 0;
+    virtual std::optional<QString> OpenFile(QWidget* parent, const FileDialogRequest& request) = 0;
     // Modal; the path of a file-system folder, or nothing when the user cancels.
     virtual std::optional<QString> BrowseForFolder(QWidget* parent, const QString& title,
                                                    const QString& initialFolder) = 0;

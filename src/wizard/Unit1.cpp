@@ -24,8 +24,6 @@ namespace wizard {
 
 namespace {
 
-const QString kContactsFileName = QStringLiteral("CONTACTS.XML");
-
 void InstallFontSubstitutes() {
     // The forms name the font they were designed with; where it is missing, take the
     // closest metrics that a Linux desktop usually has.
@@ -38,19 +36,6 @@ void InstallFontSubstitutes() {
     (void)installed;
 }
 
-bool IsContactsFileName(const QString& name) {
-    if (name.size() != kContactsFileName.size())
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char16_t c = name[i].unicode();
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - u'a' + u'A');
-        if (c != kContactsFileName[i].unicode())
-            return false;
-    }
-    return true;
-}
-
 const QImage& WizardPicture() {
     static const QImage picture = LoadJpeg(QStringLiteral(":/wizard.jpg"));
     return picture;
@@ -59,55 +44,18 @@ const QImage& WizardPicture() {
 } // namespace
 
 bool IsContactsFileTarget(const QString& path) {
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return false;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return IsContactsFileName(path.mid(slash + 1));
+    return IsContactsFileTarget(ToPath(path));
 }
 
 QString ContactsFileIn(const QString& folder) {
-    const QDir dir(folder);
-    if (dir.exists(kContactsFileName) && QFileInfo(dir.filePath(kContactsFileName)).isFile())
-        return dir.filePath(kContactsFileName);
-    // On a file system that tells letter case apart the file the user copied there may be
-    // spelled otherwise; it is still the one file Velmora reads, so it is replaced, not joined.
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names)
-        if (IsContactsFileName(name))
-            return dir.filePath(name);
-    return dir.filePath(kContactsFileName);
-}
-
-QString HomeStartFolder() {
-    return QDir::homePath();
-}
-
-PspPlaces PspPlacesOf(const std::vector<psp::VelmoraDataFolder>& found) {
-    PspPlaces places;
-    if (!found.empty())
-        places.DataFolder = FromPath(found.front().Path);
-    for (const psp::VelmoraDataFolder& folder : found) {
-        if (folder.ContactsFile) {
-            places.ContactsFile = FromPath(*folder.ContactsFile);
-            break;
-        }
-    }
-    return places;
-}
-
-PspPlaces ConnectedPsp() {
-    return PspPlacesOf(psp::FindVelmoraDataFolders());
+    return FromPath(ContactsFileIn(ToPath(folder)));
 }
 
 TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplication, QString homepage, QWidget* parent,
                PspLocator psp)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::TForm1>()), shell_(shell), OutlookApplication1_(outlookApplication),
-      psp_(std::move(psp)) {
+      ui(std::make_unique<Ui::TForm1>()), shell_(shell) {
     InstallFontSubstitutes();
     ui->setupUi(this);
     setFixedSize(427, 355);
@@ -123,24 +71,16 @@ TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplicat
     for (TImage* image : {ui->Image1, ui->Image2, ui->Image3})
         image->SetPicture(WizardPicture());
 
-    JvSimpleXML1_.SetIndentString("    ");
-
     // Created after the main window and kept hidden until needed.
     frmContactExistsDlg_ = new TfrmContactExistsDlg(this);
     frmAbout_ = new TfrmAbout(shell_, std::move(homepage), this);
 
-    folderTree_ =
-        std::make_unique<outlook::ContactFolderTree>(OutlookApplication1_, *ui->jvtvFoldersTree, *this, folderState_);
-    importRun_ = std::make_unique<import::ImportRun>(JvSimpleXML1_, *this, *frmContactExistsDlg_, importState_,
-                                                     folderState_.OutlookSession);
+    logic_ = std::make_unique<WizardLogic>(*this, outlookApplication, std::move(psp));
     ConnectHandlers();
-    FormCreate();
+    logic_->FormCreate();
 }
 
-TForm1::~TForm1() {
-    folderState_.ContactsFolder.clear();
-    folderState_.OutlookSession.reset();
-}
+TForm1::~TForm1() = default;
 
 template <typename Handler> void TForm1::Guarded(Handler&& handler) {
     QString message;
@@ -160,31 +100,31 @@ template <typename Handler> void TForm1::Guarded(Handler&& handler) {
 }
 
 void TForm1::ConnectHandlers() {
-    auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
-        connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    WizardLogic& logic = *logic_;
+    auto on = [this, &logic](auto* sender, auto signal, void (WizardLogic::*handler)()) {
+        connect(sender, signal, this, [this, &logic, handler] { Guarded([&logic, handler] { (logic.*handler)(); }); });
     };
-    on(ui->btnNext, &QPushButton::clicked, &TForm1::btnNextClick);
-    on(ui->btnPrev, &QPushButton::clicked, &TForm1::btnPrevClick);
-    on(ui->btnCancel, &QPushButton::clicked, &TForm1::btnCancelClick);
-    on(ui->Button1, &QPushButton::clicked, &TForm1::Button1Click);
-    on(ui->btnBrowse, &QPushButton::clicked, &TForm1::btnBrowseClick);
-    on(ui->btnCheckAll, &QPushButton::clicked, &TForm1::btnCheckAllClick);
-    on(ui->btnUncheckAll, &QPushButton::clicked, &TForm1::btnUncheckAllClick);
-    on(ui->btnProcess, &QPushButton::clicked, &TForm1::btnProcessClick);
-    on(ui->edtXMLFile, &QLineEdit::textChanged, &TForm1::edtXMLFileChange);
-    on(ui->Label5, &TClickLabel::clicked, &TForm1::Label5Click);
-    on(ui->Label6, &TClickLabel::clicked, &TForm1::Label6Click);
-    on(ui->Label13, &TClickLabel::clicked, &TForm1::Label6Click);
-    on(ui->Label9, &TClickLabel::clicked, &TForm1::Label9Click);
-    on(ui->Label10, &TClickLabel::clicked, &TForm1::Label10Click);
-    on(ui->jvtvFoldersTree, &TCheckTree::treeClicked, &TForm1::jvtvFoldersTreeClick);
-    on(ui->jvtvFoldersTree, &TCheckTree::treeDoubleClicked, &TForm1::jvtvFoldersTreeDblClick);
+    on(ui->btnNext, &QPushButton::clicked, &WizardLogic::btnNextClick);
+    on(ui->btnPrev, &QPushButton::clicked, &WizardLogic::btnPrevClick);
+    on(ui->btnCancel, &QPushButton::clicked, &WizardLogic::btnCancelClick);
+    on(ui->btnBrowse, &QPushButton::clicked, &WizardLogic::btnBrowseClick);
+    on(ui->btnCheckAll, &QPushButton::clicked, &WizardLogic::btnCheckAllClick);
+    on(ui->btnUncheckAll, &QPushButton::clicked, &WizardLogic::btnUncheckAllClick);
+    on(ui->btnProcess, &QPushButton::clicked, &WizardLogic::btnProcessClick);
+    on(ui->edtXMLFile, &QLineEdit::textChanged, &WizardLogic::edtXMLFileChange);
+    on(ui->Label5, &TClickLabel::clicked, &WizardLogic::Label5Click);
+    on(ui->Label6, &TClickLabel::clicked, &WizardLogic::Label6Click);
+    on(ui->Label13, &TClickLabel::clicked, &WizardLogic::Label6Click);
+    on(ui->Label9, &TClickLabel::clicked, &WizardLogic::Label9Click);
+    on(ui->Label10, &TClickLabel::clicked, &WizardLogic::Label10Click);
+    on(ui->jvtvFoldersTree, &TCheckTree::treeClicked, &WizardLogic::jvtvFoldersTreeClick);
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
     // Only the button that becomes selected runs the handler; re-selecting runs nothing.
     for (QRadioButton* radio : {ui->rdNew, ui->rdAppend}) {
-        connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
+        connect(radio, &QRadioButton::toggled, this, [this, &logic](bool checked) {
             UpdateRadioTabStops();
             if (checked)
-                Guarded([this] { rdAppendClick(); });
+                Guarded([&logic] { logic.rdAppendClick(); });
         });
     }
     UpdateRadioTabStops();
@@ -197,24 +137,8 @@ void TForm1::UpdateRadioTabStops() {
         radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-// ---- Start-up and shutdown -------------------------------------------------------------
-
-void TForm1::FormCreate() {
-    // The page area shows no tabs at all, so there is nothing to hide page by page.
-    ui->PageControl1->setCurrentIndex(pgWelcome);
-}
-
-void TForm1::FormClose() {
-    folderTree_->ReleaseRecords();
-    try {
-        OutlookApplication1_.Disconnect();
-    } catch (...) {
-        // Closing never reports a failed disconnect.
-    }
-}
-
 void TForm1::closeEvent(QCloseEvent* event) {
-    Guarded([this] { FormClose(); });
+    Guarded([this] { logic_->FormClose(); });
     event->accept();
 }
 
@@ -230,284 +154,9 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-// ---- Page flow --------------------------------------------------------------------------
-
-int TForm1::CurrentPage() const {
-    return ui->PageControl1->currentIndex();
-}
-
-void TForm1::SetCurrentPage(int page) {
-    ui->PageControl1->setCurrentIndex(page);
-}
-
-void TForm1::SetHeaderVisible(bool on) {
-    ui->Shape1->setVisible(on);
-    ui->pnlHeader->setVisible(on);
-    // The page area takes the band's room at once, not at the next turn of the event loop.
-    layout()->activate();
-}
-
-void TForm1::SetHeaderTexts(const char* bold, const char* regular) {
-    ui->lblhdrboldtext->setText(QString::fromLatin1(bold));
-    ui->lblhdrtext->setText(QString::fromLatin1(regular));
-    // Each page brings its own header texts, measured afresh.
-    FitLabel(ui->lblhdrboldtext, this);
-    FitLabel(ui->lblhdrtext, this);
-}
-
 void TForm1::FitTexts() {
     AutoSizeLabels(this);
 }
-
-void TForm1::btnNextClick() {
-    const int p = CurrentPage();
-    if ((p == pgProcess && !ui->cbViewXML->isChecked()) || p == pgPreview) {
-        SetCurrentPage(pgSave);
-    } else if (p == pgPreferences) {
-        importRun_->EnterProcessPage();
-        SetCurrentPage(pgProcess);
-    } else if (p != pgSave) {
-        SetCurrentPage(p + 1);
-    } else if (SaveContactsFile()) {
-        SetCurrentPage(pgFinished);
-    }
-    UpdatePage();
-}
-
-void TForm1::btnPrevClick() {
-    const int p = CurrentPage();
-    if (p == pgSave && !ui->cbViewXML->isChecked())
-        SetCurrentPage(pgProcess);
-    else if (p > pgWelcome && p <= pgSave)
-        SetCurrentPage(p - 1);
-    UpdatePage();
-}
-
-void TForm1::btnCancelClick() {
-    const int p = CurrentPage();
-    if (p == pgCancelled) {
-        close();
-    } else if (p == pgFinished) {
-        if (ui->cbShowFolderOnClose->isChecked())
-            shell_.OpenFolder(FromPath(folderState_.ContactsFolder));
-        close();
-    } else {
-        SetCurrentPage(pgCancelled);
-    }
-    UpdatePage();
-}
-
-void TForm1::UpdatePage() {
-    switch (CurrentPage()) {
-    case pgWelcome:
-        SetHeaderVisible(false);
-        ui->btnPrev->setEnabled(false);
-        SetNextEnabled(true);
-        break;
-    case pgTarget:
-        SetHeaderVisible(true);
-        SetHeaderTexts("Create a new file or edit an existing one ?", "What do you want to do ?");
-        ui->btnPrev->setEnabled(true);
-        rdAppendClick();
-        break;
-    case pgFolders:
-        SetHeaderTexts("Contacts folders selection.", "Select the folders to include in the import process.");
-        if (folderState_.Tag == 0) {
-            folderTree_->FillFoldersTree();
-            // A failed build has closed the window already.
-            if (isVisible() && OutlookApplication1_.Connected()) {
-                ReportOpenFailures();
-                ReportWarnings();
-            }
-        } else {
-            folderTree_->FillFoldersTree();
-        }
-        break;
-    case pgPreferences:
-        SetHeaderTexts("Preferences", "Set your preferences here.");
-        SetNextEnabled(true);
-        break;
-    case pgProcess:
-        SetHeaderTexts("Generate the contacts list.",
-                       "Click on 'Proceed' if you're ok with your settings. Else click on 'Previous'.");
-        ui->btnNext->setText(QStringLiteral("Next >"));
-        break;
-    case pgPreview:
-        ShowGeneratedXml();
-        SetHeaderTexts("Generated XML Code.", "Here is the generated XML code. Click on 'Previous' to make changes.");
-        ui->btnNext->setText(QStringLiteral("Next >"));
-        break;
-    case pgSave:
-        SetHeaderTexts("Save the generated contacts file.", "Click on 'Save' to save the contacts file.");
-        ui->btnNext->setText(QStringLiteral("Save"));
-        break;
-    case pgCancelled:
-    case pgFinished:
-        SetHeaderVisible(false);
-        ui->btnPrev->setVisible(false);
-        ui->btnNext->setVisible(false);
-        ui->btnCancel->setText(QStringLiteral("Close"));
-        break;
-    default:
-        break;
-    }
-}
-
-// ---- Target-file and preferences pages ----------------------------------------------------
-
-void TForm1::rdAppendClick() {
-    const bool append = ui->rdAppend->isChecked();
-    // The contacts file of a connected PSP is the one most users mean; the box still
-    // takes whatever they type or browse to instead.
-    if (append && ui->edtXMLFile->text().isEmpty() && psp_) {
-        const QString found = psp_().ContactsFile;
-        if (!found.isEmpty()) {
-            ui->edtXMLFile->setText(found);
-        }
-    }
-    ui->edtXMLFile->setEnabled(append);
-    ui->btnBrowse->setEnabled(append);
-    edtXMLFileChange();
-}
-
-void TForm1::edtXMLFileChange() {
-    const QString text = ui->edtXMLFile->text();
-    if (!ui->rdAppend->isChecked()) {
-        SetNextEnabled(true);
-        return;
-    }
-    SetNextEnabled(IsContactsFileTarget(text));
-}
-
-void TForm1::btnBrowseClick() {
-    OpenFileRequest request;
-    request.Title = QStringLiteral("Locate your CONTACTS.XML");
-    request.Filter = QStringLiteral("Velmora Contacts File (CONTACTS.XML)");
-    request.FileName = FromPath(openDialogFileName_);
-    const std::optional<QString> chosen = shell_.OpenFile(this, request);
-    if (!chosen)
-        return;
-    openDialogFileName_ = ToPath(*chosen);
-    // Setting the text the box already holds changes nothing, and then runs nothing.
-    ui->edtXMLFile->setText(*chosen);
-}
-
-void TForm1::Label5Click() {
-    ui->rdNew->setChecked(true);
-}
-
-void TForm1::Label6Click() {
-    ui->rdAppend->setChecked(true);
-}
-
-void TForm1::Label9Click() {
-    ui->cbAddNoEmails->setChecked(!ui->cbAddNoEmails->isChecked());
-}
-
-void TForm1::Label10Click() {
-    ui->cbUseEmail->setChecked(!ui->cbUseEmail->isChecked());
-}
-
-// ---- Folders page -----------------------------------------------------------------------
-
-void TForm1::btnCheckAllClick() {
-    folderTree_->btnCheckAllClick();
-}
-
-void TForm1::btnUncheckAllClick() {
-    folderTree_->btnUncheckAllClick();
-}
-
-void TForm1::jvtvFoldersTreeClick() {
-    folderTree_->jvtvFoldersTreeClick();
-}
-
-void TForm1::jvtvFoldersTreeDblClick() {}
-
-// ---- Process page -----------------------------------------------------------------------
-
-void TForm1::btnProcessClick() {
-    try {
-        importRun_->btnProcessClick();
-    } catch (...) {
-        ReportWarnings();
-        throw;
-    }
-    ReportWarnings();
-}
-
-void TForm1::ReportOpenFailures() {
-    const std::vector<std::string> failures = OutlookApplication1_.OpenFailures();
-    if (failures.empty())
-        return;
-    QString text = QStringLiteral("These Outlook data files cannot be read; their folders are not listed:");
-    for (const std::string& failure : failures)
-        text += QLatin1Char('\n') + FromMessage(failure);
-    shell_.MessageBox(this, text, QString::fromLatin1(kApplicationTitle), MsgIcon::Error, MsgButtons::Ok);
-}
-
-void TForm1::ReportWarnings() {
-    const std::vector<std::string> warnings = OutlookApplication1_.TakeWarnings();
-    if (warnings.empty())
-        return;
-    QStringList lines;
-    for (const std::string& warning : warnings)
-        lines.append(FromMessage(warning));
-    shell_.MessageBox(this, lines.join(QLatin1Char('\n')), QString::fromLatin1(kApplicationTitle), MsgIcon::Warning,
-                      MsgButtons::Ok);
-}
-
-// ---- Preview, save and finish -------------------------------------------------------------
-
-void TForm1::ShowGeneratedXml() {
-    std::string bytes;
-    TStringSink sink(bytes);
-    JvSimpleXML1_.WriteDocument(sink);
-    if (bytes.empty())
-        return;
-    // One line per CR, LF or CR LF; a break at the very end starts no further line.
-    QStringList lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        lines.append(FromAnsi(bytes.substr(start, i - start)));
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < bytes.size())
-        lines.append(FromAnsi(bytes.substr(start)));
-    ui->mXML->setPlainText(lines.join(QLatin1Char('\n')));
-}
-
-bool TForm1::SaveContactsFile() {
-    std::string& folder = folderState_.ContactsFolder;
-    if (!folder.empty() && !QFileInfo(FromPath(folder)).isDir())
-        folder.clear();
-    // With nothing preset the browser starts where the user keeps files, not wherever
-    // the program happened to be started from.
-    QString start = FromPath(folder);
-    if (start.isEmpty() && psp_)
-        start = psp_().DataFolder;
-    if (start.isEmpty())
-        start = HomeStartFolder();
-    const std::optional<QString> chosen =
-        shell_.BrowseForFolder(this, QStringLiteral("Contacts file destination folder :"), start);
-    if (!chosen)
-        return false;
-    folder = ToPath(*chosen);
-    const QString target = ContactsFileIn(*chosen);
-    if (QFileInfo::exists(target) &&
-        shell_.MessageBox(this, QStringLiteral("This folder already contains a Velmora contacts file. Overwrite it?"),
-                          QStringLiteral("Overwrite the contacts file ?"), MsgIcon::Warning,
-                          MsgButtons::YesNo) != import::mrYes)
-        return false;
-    JvSimpleXML1_.WriteDocumentFile(ToPath(target));
-    return true;
-}
-
-// ---- About ------------------------------------------------------------------------------
 
 void TForm1::Button1Click() {
     if (frmAbout_->Tag != 1) {
@@ -519,10 +168,34 @@ void TForm1::Button1Click() {
     frmAbout_->exec();
 }
 
-// ---- What the folder tree and the import run see of the window ----------------------------
+// ---- What the page logic shows ------------------------------------------------------------
 
-bool TForm1::NewFileMode() const {
-    return ui->rdNew->isChecked();
+void TForm1::ShowPage(int page) {
+    // The page area shows no tabs at all, so there is nothing to hide page by page.
+    ui->PageControl1->setCurrentIndex(page);
+}
+
+void TForm1::SetHeaderVisible(bool on) {
+    ui->Shape1->setVisible(on);
+    ui->pnlHeader->setVisible(on);
+    // The page area takes the band's room at once, not at the next turn of the event loop.
+    layout()->activate();
+}
+
+void TForm1::SetHeaderTexts(const std::string& bold, const std::string& regular) {
+    ui->lblhdrboldtext->setText(QString::fromStdString(bold));
+    ui->lblhdrtext->setText(QString::fromStdString(regular));
+    // Each page brings its own header texts, measured afresh.
+    FitLabel(ui->lblhdrboldtext, this);
+    FitLabel(ui->lblhdrtext, this);
+}
+
+void TForm1::SetPrevEnabled(bool on) {
+    ui->btnPrev->setEnabled(on);
+}
+
+void TForm1::SetPrevVisible(bool on) {
+    ui->btnPrev->setVisible(on);
 }
 
 void TForm1::SetNextEnabled(bool on) {
@@ -546,6 +219,44 @@ void TForm1::MoveFocusIntoPage() {
     ui->Button1->setFocus(Qt::OtherFocusReason);
 }
 
+void TForm1::SetNextVisible(bool on) {
+    ui->btnNext->setVisible(on);
+}
+
+void TForm1::SetNextCaption(const std::string& caption) {
+    ui->btnNext->setText(QString::fromStdString(caption));
+}
+
+void TForm1::SetCancelCaption(const std::string& caption) {
+    ui->btnCancel->setText(QString::fromStdString(caption));
+}
+
+bool TForm1::AppendMode() const {
+    return ui->rdAppend->isChecked();
+}
+
+void TForm1::SetAppendMode(bool append) {
+    (append ? ui->rdAppend : ui->rdNew)->setChecked(true);
+}
+
+std::string TForm1::XmlFileText() const {
+    return ToPath(ui->edtXMLFile->text());
+}
+
+void TForm1::SetXmlFileText(const std::string& path) {
+    // Setting the text the box already holds changes nothing, and then runs nothing.
+    ui->edtXMLFile->setText(FromPath(path));
+}
+
+void TForm1::SetFileControlsEnabled(bool on) {
+    ui->edtXMLFile->setEnabled(on);
+    ui->btnBrowse->setEnabled(on);
+}
+
+outlook::CheckTree& TForm1::FoldersTree() {
+    return *ui->jvtvFoldersTree;
+}
+
 void TForm1::SetCheckAllEnabled(bool on) {
     ui->btnCheckAll->setEnabled(on);
 }
@@ -554,36 +265,24 @@ void TForm1::SetUncheckAllEnabled(bool on) {
     ui->btnUncheckAll->setEnabled(on);
 }
 
-void TForm1::ShowErrorBox(const std::string& text, const std::string& caption) {
-    // The box that ends the wizard says which data files failed and why, one per line.
-    QString shown = FromAnsi(text);
-    for (const std::string& failure : OutlookApplication1_.OpenFailures())
-        shown += QLatin1Char('\n') + FromMessage(failure);
-    shell_.MessageBox(this, shown, FromAnsi(caption), MsgIcon::Error, MsgButtons::Ok);
-}
-
-void TForm1::CloseMainWindow() {
-    close();
-}
-
-bool TForm1::AppendMode() const {
-    return ui->rdAppend->isChecked();
-}
-
-std::string TForm1::XmlFileName() const {
-    return ToPath(ui->edtXMLFile->text());
-}
-
 bool TForm1::AddNoEmails() const {
     return ui->cbAddNoEmails->isChecked();
+}
+
+void TForm1::SetAddNoEmails(bool on) {
+    ui->cbAddNoEmails->setChecked(on);
 }
 
 bool TForm1::UseEmail() const {
     return ui->cbUseEmail->isChecked();
 }
 
-outlook::CheckTree& TForm1::FoldersTree() {
-    return *ui->jvtvFoldersTree;
+void TForm1::SetUseEmail(bool on) {
+    ui->cbUseEmail->setChecked(on);
+}
+
+void TForm1::SetProcessEnabled(bool on) {
+    ui->btnProcess->setEnabled(on);
 }
 
 void TForm1::ClearLog() {
@@ -591,7 +290,7 @@ void TForm1::ClearLog() {
     logLineCount_ = 0;
 }
 
-void TForm1::AddLogLine(const std::string& line) {
+void TForm1::AddLogLine(const std::string& ansi) {
     // Like a console, the log follows its end unless the user has scrolled up to read.
     QScrollBar* bar = ui->mLog->verticalScrollBar();
     const bool follow = bar->value() >= bar->maximum();
@@ -601,7 +300,7 @@ void TForm1::AddLogLine(const std::string& line) {
     cursor.movePosition(QTextCursor::End);
     if (logLineCount_ > 0)
         cursor.insertBlock();
-    cursor.insertText(FromAnsi(line));
+    cursor.insertText(FromAnsi(ansi));
     ++logLineCount_;
     if (follow) {
         ui->mLog->moveCursor(QTextCursor::End);
@@ -618,12 +317,66 @@ QStringList TForm1::LogLines() const {
     return lines;
 }
 
-void TForm1::SetProcessEnabled(bool on) {
-    ui->btnProcess->setEnabled(on);
+bool TForm1::ViewXml() const {
+    return ui->cbViewXML->isChecked();
 }
 
-void TForm1::ShowInformationBox(const std::string& text, const std::string& caption) {
-    shell_.MessageBox(this, FromAnsi(text), FromAnsi(caption), MsgIcon::Information, MsgButtons::Ok);
+void TForm1::ShowXml(const std::vector<std::string>& ansiLines) {
+    QStringList lines;
+    for (const std::string& line : ansiLines)
+        lines.append(FromAnsi(line));
+    ui->mXML->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+bool TForm1::ShowFolderOnClose() const {
+    return ui->cbShowFolderOnClose->isChecked();
+}
+
+int TForm1::MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) {
+    return shell_.MessageBox(this, QString::fromStdString(text), QString::fromStdString(caption), icon, buttons);
+}
+
+std::optional<std::string> TForm1::OpenFile(const OpenFileRequest& request) {
+    FileDialogRequest dialog;
+    dialog.Title = QString::fromStdString(request.Title);
+    dialog.Filter = QString::fromStdString(request.Filter);
+    dialog.FileName = FromPath(request.FileName);
+    const std::optional<QString> chosen = shell_.OpenFile(this, dialog);
+    if (!chosen)
+        return std::nullopt;
+    return ToPath(*chosen);
+}
+
+std::optional<std::string> TForm1::BrowseForFolder(const std::string& title, const std::string& initialFolder) {
+    const std::optional<QString> chosen =
+        shell_.BrowseForFolder(this, QString::fromStdString(title), FromPath(initialFolder));
+    if (!chosen)
+        return std::nullopt;
+    return ToPath(*chosen);
+}
+
+void TForm1::OpenFolder(const std::string& path) {
+    shell_.OpenFolder(FromPath(path));
+}
+
+import::DuplicateReply TForm1::AskDuplicate(const std::string& ansiMessage){
+    const TfrmContactExistsDlg::Answer answer = frmContactExistsDlg_->Ask(ansiMessage);
+switch (answer.Result) {
+case mrYes:
+    return {import::DuplicateAnswer::Overwrite, answer.ApplyForAll};
+case mrNo:
+    return {import::DuplicateAnswer::Skip, answer.ApplyForAll};
+default:
+    return {import::DuplicateAnswer::Cancel, answer.ApplyForAll};
+}
+} // namespace wizard
+
+void TForm1::ClearApplyForAll() {
+    frmContactExistsDlg_->ClearApplyForAll();
+}
+
+void TForm1::CloseWindow() {
+    close();
 }
 
 } // namespace wizard

@@ -1,18 +1,13 @@
-// The main window: header band, the nine wizard pages, the button bar, and the
-// handlers that wire the folder tree, the import run and the save step to them.
+// The main window: header band, the nine wizard pages and the button bar. It shows what
+// the page logic (WizardLogic) tells it and forwards its controls' events there.
 #pragma once
 
-#include "psp/VelmoraFolders.h"
-
-#include "contacts/JvSimpleXml.h"
-#include "import/ImportRun.h"
-#include "outlook/FolderTree.h"
 #include "wizard/ShellDialogs.h"
+#include "wizard/logic/WizardLogic.h"
 
 #include <QDialog>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,103 +21,66 @@ class TfrmAbout;
 class TfrmContactExistsDlg;
 
 inline constexpr char16_t AppVersion[] = u"0.2.1";
-// The caption of the error boxes for errors that reach a handler's edge.
-inline constexpr char kApplicationTitle[] = "kvx_importer";
 
-// The pages by index.
-enum Page : int {
-    pgWelcome = 0,
-    pgTarget = 1,
-    pgFolders = 2,
-    pgPreferences = 3,
-    pgProcess = 4,
-    pgPreview = 5,
-    pgSave = 6,
-    pgCancelled = 7,
-    pgFinished = 8,
-};
-
-// The target check of the file page: an existing file (not a folder) whose name, with
-// only the ASCII letters upper-cased, is CONTACTS.XML.
+// The file-system checks of the target and save pages, for QString paths.
 bool IsContactsFileTarget(const QString& path);
-
-// The file in folder that the save replaces: the one whose name is CONTACTS.XML in any
-// ASCII letter case (that exact spelling first when several are there), else the path
-// of a new CONTACTS.XML there.
 QString ContactsFileIn(const QString& folder);
 
-// Where a connected PSP keeps Velmora's files; empty texts when no PSP is connected.
-struct PspPlaces {
-    QString DataFolder;
-    QString ContactsFile;
-};
-// Asked each time it matters, since a memory stick may be plugged in while the wizard runs.
-using PspLocator = std::function<PspPlaces()>;
-// The first Data folder found, and the first contacts file found in any of them.
-PspPlaces PspPlacesOf(const std::vector<psp::VelmoraDataFolder>& found);
-// The PSPs mounted on this machine.
-PspPlaces ConnectedPsp();
-// The user's home folder.
-QString HomeStartFolder();
-
-class TForm1 : public QDialog, public outlook::FolderPageView, public import::ImportView {
+class TForm1 : public QDialog, public WizardView {
     Q_OBJECT
 public:
     TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplication, QString homepage,
            QWidget* parent = nullptr, PspLocator psp = {});
     ~TForm1() override;
 
-    // Event handlers. The widgets' signals reach them through Guarded; called directly,
-    // they raise.
-    void FormCreate();
-    void FormClose();
-    void btnNextClick();
-    void btnPrevClick();
-    void btnCancelClick();
-    void UpdatePage();
-    void rdAppendClick();
-    void edtXMLFileChange();
-    void btnBrowseClick();
-    void Label5Click();
-    void Label6Click();
-    void Label9Click();
-    void Label10Click();
-    void btnCheckAllClick();
-    void btnUncheckAllClick();
-    void jvtvFoldersTreeClick();
-    void jvtvFoldersTreeDblClick();
-    void btnProcessClick();
+    // The About button; the About box is the window's own business.
     void Button1Click();
-    void ShowGeneratedXml();
 
     Ui::TForm1& Controls() { return *ui; }
     TfrmContactExistsDlg& frmContactExistsDlg() { return *frmContactExistsDlg_; }
     TfrmAbout& frmAbout() { return *frmAbout_; }
-    int CurrentPage() const;
-    const std::string& ContactsFolder() const { return folderState_.ContactsFolder; }
-    TJvSimpleXML& JvSimpleXML1() { return JvSimpleXML1_; }
+    WizardLogic& Logic() { return *logic_; }
+    int CurrentPage() const { return logic_->CurrentPage(); }
+    const std::string& ContactsFolder() const { return logic_->ContactsFolder(); }
+    TJvSimpleXML& JvSimpleXML1() { return logic_->Document(); }
     // The lines of mLog; an empty list when the memo holds none.
     QStringList LogLines() const;
 
-    // FolderPageView
-    bool NewFileMode() const override;
-    std::string OpenDialogFileName() const override { return openDialogFileName_; }
+    // WizardView
+    void ShowPage(int page) override;
+    void SetHeaderVisible(bool on) override;
+    void SetHeaderTexts(const std::string& bold, const std::string& regular) override;
+    void SetPrevEnabled(bool on) override;
+    void SetPrevVisible(bool on) override;
     void SetNextEnabled(bool on) override;
+    void SetNextVisible(bool on) override;
+    void SetNextCaption(const std::string& caption) override;
+    void SetCancelCaption(const std::string& caption) override;
+    bool AppendMode() const override;
+    void SetAppendMode(bool append) override;
+    std::string XmlFileText() const override;
+    void SetXmlFileText(const std::string& path) override;
+    void SetFileControlsEnabled(bool on) override;
+    outlook::CheckTree& FoldersTree() override;
     void SetCheckAllEnabled(bool on) override;
     void SetUncheckAllEnabled(bool on) override;
-    void ShowErrorBox(const std::string& text, const std::string& caption) override;
-    void CloseMainWindow() override;
-
-    // ImportView
-    bool AppendMode() const override;
-    std::string XmlFileName() const override;
     bool AddNoEmails() const override;
+    void SetAddNoEmails(bool on) override;
     bool UseEmail() const override;
-    outlook::CheckTree& FoldersTree() override;
-    void ClearLog() override;
-    void AddLogLine(const std::string& line) override;
+    void SetUseEmail(bool on) override;
     void SetProcessEnabled(bool on) override;
-    void ShowInformationBox(const std::string& text, const std::string& caption) override;
+    void ClearLog() override;
+    void AddLogLine(const std::string& ansi) override;
+    bool ViewXml() const override;
+    void ShowXml(const std::vector<std::string>& ansiLines) override;
+    bool ShowFolderOnClose() const override;
+    int MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) override;
+    std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
+    std::optional<std::string> BrowseForFolder(const std::string& title, const std::string& initialFolder) override;
+    void OpenFolder(const std::string& path) override;
+    import::DuplicateReply AskDuplicate(const std::string& ansiMessage) override;
+    void ClearApplyForAll() override;
+    void CloseWindow() override;
 
 public slots:
     // Esc is handled as a click on Cancel and the close box as a close, so the dialog's
@@ -138,15 +96,6 @@ private:
     // kApplicationTitle and goes no further, so none crosses the event loop.
     template <typename Handler> void Guarded(Handler&& handler);
     void ConnectHandlers();
-    void SetCurrentPage(int page);
-    void SetHeaderVisible(bool on);
-    void SetHeaderTexts(const char* bold, const char* regular);
-    // The save step; true when the file was written.
-    bool SaveContactsFile();
-    // After the first build of the folders page: the files left out, then what was
-    // left out of the files that did open.
-    void ReportOpenFailures();
-    void ReportWarnings();
     // Keeps the keyboard off Cancel when Next loses its enabled state under the focus.
     void MoveFocusIntoPage();
     // Radio buttons are one Tab stop, at the selected button.
@@ -156,17 +105,10 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     ShellDialogs& shell_;
-    outlook::OutlookApplication& OutlookApplication1_;
-    TJvSimpleXML JvSimpleXML1_;
-    outlook::FolderPageState folderState_;
-    import::ImportState importState_;
-    PspLocator psp_;
-    std::string openDialogFileName_; // OpenDialog1's file name, in the file system's encoding
     int logLineCount_ = 0;
     TfrmContactExistsDlg* frmContactExistsDlg_ = nullptr;
     TfrmAbout* frmAbout_ = nullptr;
-    std::unique_ptr<outlook::ContactFolderTree> folderTree_;
-    std::unique_ptr<import::ImportRun> importRun_;
+    std::unique_ptr<WizardLogic> logic_;
 };
 
 } // namespace wizard

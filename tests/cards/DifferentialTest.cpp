@@ -9,8 +9,7 @@
 #include "outlook/cards/CardContact.h"
 #include "outlook/files/DataFiles.h"
 
-#include "ProcessPage.h"
-#include "SilentFolderPage.h"
+#include "ImportAll.h"
 
 #include <gtest/gtest.h>
 
@@ -365,16 +364,6 @@ std::string AsCsvFile() {
 
 // --- the import -----------------------------------------------------------------------
 
-class OverwriteAll : public import::OverwriteQuestion {
-public:
-    Answer Ask(const std::string& message) override {
-        Asked.push_back(message);
-        return {import::mrYes, false};
-    }
-    void ClearApplyForAll() override {}
-    std::vector<std::string> Asked;
-};
-
 struct RunResult {
     std::string Document;
     std::vector<std::string> Log;
@@ -385,16 +374,9 @@ struct RunResult {
 RunResult Import(const std::string& path, bool useEmail) {
     auto app = files::MakeDataFileApplication({path});
     TJvSimpleXML document;
-    kvxtest::ProcessPage view(useEmail);
-    OverwriteAll question;
-    import::ImportState state;
-    kvxtest::SilentFolderPage folderPage;
-    FolderPageState folderState;
-    import::ImportRun run(document, view, question, state, folderState.OutlookSession);
-    ContactFolderTree(*app, view.Tree, folderPage, folderState).FillFoldersTree();
-    run.EnterProcessPage();
-    run.btnProcessClick();
-    return {document.WriteDocumentToString(), view.Log, question.Asked, app->TakeWarnings()};
+    kvxtest::RecordingSink sink([](std::size_t) { return import::DuplicateReply{import::DuplicateAnswer::Overwrite}; });
+    kvxtest::ImportAll(*app, document, sink, {true, useEmail});
+    return {document.WriteDocumentToString(), sink.Lines, sink.Asked, app->TakeWarnings()};
 }
 
 std::string WriteIn(const psttest::ScratchDir& dir, const std::string& folder, const std::string& name,

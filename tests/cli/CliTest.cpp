@@ -53,42 +53,22 @@ struct Reference {
     bool succeeded = false;
 };
 
-class ReferenceView : public import::ImportView {
+// Every duplicate gets the same answer, for all but Cancel.
+class Always : public import::ImportSink {
 public:
-    ReferenceView(outlook::CheckTree& tree, bool skipNoEmail, bool useEmail, std::string append)
-        : tree_(tree), skip_(skipNoEmail), useEmail_(useEmail), append_(std::move(append)) {}
-    bool AppendMode() const override { return !append_.empty(); }
-    std::string XmlFileName() const override { return append_; }
-    bool AddNoEmails() const override { return !skip_; }
-    bool UseEmail() const override { return useEmail_; }
-    outlook::CheckTree& FoldersTree() override { return tree_; }
-    void ClearLog() override { log.clear(); }
-    void AddLogLine(const std::string& line) override {
+    explicit Always(import::DuplicateAnswer answer) : answer_(answer) {}
+    void Log(const std::string& line) override {
         log.push_back(outlook::Utf16ToUtf8(outlook::FromSystemCodePage(line)));
     }
-    void SetProcessEnabled(bool) override {}
-    void SetNextEnabled(bool on) override { next = on; }
-    void ShowInformationBox(const std::string&, const std::string&) override {}
-    std::vector<std::string> log;
-    bool next = false;
+    import::DuplicateReply AskDuplicate(const std::string&) override {
+        return {answer_, answer_ != import::DuplicateAnswer::Cancel};
+} std::vector<std::string> log;
 
 private:
-    outlook::CheckTree& tree_;
-    bool skip_, useEmail_;
-    std::string append_;
-};
+import::DuplicateAnswer answer_;
+}; // namespace
 
-class Always : public import::OverwriteQuestion {
-public:
-    explicit Always(int answer) : answer_(answer) {}
-    Answer Ask(const std::string&) override { return {answer_, answer_ != import::mrCancel}; }
-    void ClearApplyForAll() override {}
-
-private:
-    int answer_;
-};
-
-Reference RunReference(const fs::path& store, bool skipNoEmail, bool useEmail, int duplicateAnswer,
+Reference RunReference(const fs::path& store, bool skipNoEmail, bool useEmail, import::DuplicateAnswer duplicateAnswer,
                        const std::string& append = {}) {
     auto outlookApp = outlook::fake::FakeOutlook::Load(store.string());
     outlook::MemoryCheckTree tree;
@@ -99,12 +79,19 @@ Reference RunReference(const fs::path& store, bool skipNoEmail, bool useEmail, i
 
     TJvSimpleXML document;
     document.SetIndentString("    ");
-    ReferenceView view(tree, skipNoEmail, useEmail, append);
-    Always question(duplicateAnswer);
-    import::ImportState state;
-    import::ImportRun run(document, view, question, state, folderState.OutlookSession);
-    run.btnProcessClick();
-    return {document.WriteDocumentToString(), view.log, view.next};
+    import::ImportRequest request;
+    request.Folders = import::TickedFolders(tree);
+    if (!append.empty())
+        request.AppendFile = append;
+    request.AddNoEmails = !skipNoEmail;
+    request.UseEmail = useEmail;
+    Always sink(duplicateAnswer);
+    const import::ImportOutcome outcome =
+        import::ImportContacts(document, folderState.OutlookSession.get(), request, sink);
+    // The ending goes to the log as well; the box of an empty run goes to standard error.
+    for (const std::string& line : import::EndingLines(outcome))
+        sink.Log(line);
+    return {document.WriteDocumentToString(), sink.log, outcome.Result == import::ImportResult::Done};
 }
 
 class KvxImport : public ::testing::Test {
@@ -264,11 +251,11 @@ TEST_F(KvxImport, SavesWhatTheEngineBuildsForTheSameChoices) {
     struct Case {
         std::vector<std::string> flags;
         bool skipNoEmail, useEmail;
-        int answer;
+        import::DuplicateAnswer answer;
     } cases[] = {
-        {{"--duplicates", "overwrite"}, false, false, import::mrYes},
-        {{"--duplicates", "skip", "--skip-without-email"}, true, false, import::mrNo},
-        {{"--duplicates=overwrite", "--use-email-as-name"}, false, true, import::mrYes},
+        {{"--duplicates", "overwrite"}, false, false, import::DuplicateAnswer::Overwrite},
+        {{"--duplicates", "skip", "--skip-without-email"}, true, false, import::DuplicateAnswer::Skip},
+        {{"--duplicates=overwrite", "--use-email-as-name"}, false, true, import::DuplicateAnswer::Overwrite},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags[0] + (c.flags.size() > 2 ? " " + c.flags[2] : ""));

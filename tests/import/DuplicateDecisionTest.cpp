@@ -7,35 +7,37 @@
 namespace import {
 namespace {
 
-TEST(DecideOnDuplicate, Table) {
+TEST(DuplicateMemory, Table) {
+    using Remembered = std::optional<DuplicateAnswer>;
     struct Row {
-        int Remembered;
-        std::vector<OverwriteQuestion::Answer> Answers; // empty: no question expected
+        Remembered Before;                   // set by a first question answered with Apply for all
+        std::vector<DuplicateReply> Answers; // empty: no question expected
         DuplicateAction Expected;
-        int RememberedAfter;
-        bool CancelledAfter;
+        Remembered After;
     };
     const Row rows[] = {
-        {mrYes, {}, DuplicateAction::Overwrite, mrYes, false},
-        {mrNo, {}, DuplicateAction::Skip, mrNo, false},
-        {mrNone, {{mrYes, false}}, DuplicateAction::Overwrite, mrNone, false},
-        {mrNone, {{mrNo, false}}, DuplicateAction::Skip, mrNone, false},
-        {mrNone, {{mrYes, true}}, DuplicateAction::Overwrite, mrYes, false},
-        {mrNone, {{mrNo, true}}, DuplicateAction::Skip, mrNo, false},
-        {mrNone, {{mrCancel, false}}, DuplicateAction::Cancel, mrNone, true},
-        {mrNone, {{mrCancel, true}}, DuplicateAction::Cancel, mrNone, true}, // Cancel is never remembered
+        {Yes, {}, DuplicateAction::Overwrite, Yes},
+        {No, {}, DuplicateAction::Skip, No},
+        {{}, {{Yes, false}}, DuplicateAction::Overwrite, {}},
+        {{}, {{No, false}}, DuplicateAction::Skip, {}},
+        {{}, {{Yes, true}}, DuplicateAction::Overwrite, Yes},
+        {{}, {{No, true}}, DuplicateAction::Skip, No},
+        {{}, {{Cancel, false}}, DuplicateAction::Cancel, {}},
+        {{}, {{Cancel, true}}, DuplicateAction::Cancel, {}}, // Cancel is never remembered
     };
     for (const auto& row : rows) {
-        ImportState state;
-        state.RememberedAnswer = row.Remembered;
-        ScriptedQuestion question(row.Answers);
-        EXPECT_EQ(DecideOnDuplicate("Ann \xC9", state, question), row.Expected);
-        EXPECT_EQ(state.RememberedAnswer, row.RememberedAfter);
-        EXPECT_EQ(state.ImportCancelled, row.CancelledAfter);
+        DuplicateMemory memory;
+        if (row.Before) {
+            ScriptedSink first({{*row.Before, true}});
+            memory.Decide("First", first);
+        }
+        ScriptedSink sink(row.Answers);
+        EXPECT_EQ(memory.Decide("Ann \xC9", sink), row.Expected);
+        EXPECT_EQ(memory.Remembered(), row.After);
         const auto expectedAsked = row.Answers.empty()
                                        ? std::vector<std::string>{}
                                        : std::vector<std::string>{"The contact Ann \xC9 already exists."};
-        EXPECT_EQ(question.Asked, expectedAsked);
+        EXPECT_EQ(sink.Asked, expectedAsked);
     }
 }
 

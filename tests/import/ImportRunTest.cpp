@@ -33,27 +33,21 @@ private:
     std::filesystem::path path_;
 };
 
-const Lines kSuccessEnding(int added, int overwritten) {
-    return {"", "==> " + std::to_string(added) + " contacts added, " + std::to_string(overwritten) + " overwritten", "",
-            "", "   Click on 'Next'."};
-}
-
 class ImportRunTest : public ::testing::Test {
 protected:
     // Builds the in-memory Outlook and the folder tree as the folders page does (all ticked).
     void Load(std::string_view description) {
         outlook_ = std::make_unique<FakeOutlook>(outlook::fake::ParseOutlookDescription(description));
-        outlook::ContactFolderTree tree(*outlook_, view_.Tree, folderPage_, folderState_);
+        outlook::ContactFolderTree tree(*outlook_, tree_, folderPage_, folderState_);
         tree.FillFoldersTree();
         outlook_->ClearLog();
-        run_.EnterProcessPage();
     }
 
-    static Lines Concat(std::initializer_list<Lines> parts) {
-        Lines all;
-        for (const auto& part : parts)
-            all.insert(all.end(), part.begin(), part.end());
-        return all;
+    // One run over the folders ticked now, as Proceed starts it.
+    ImportOutcome Run() {
+        sink_.Lines.clear();
+        request_.Folders = TickedFolders(tree_);
+        return ImportContacts(document_, folderState_.OutlookSession.get(), request_, sink_);
     }
 
     std::vector<std::string> RootNames() const {
@@ -64,28 +58,44 @@ protected:
     }
 
     TJvSimpleXML document_;
-    MemoryImportView view_;
-    ScriptedQuestion question_;
-    ImportState state_;
+    outlook::MemoryCheckTree tree_;
+    ImportRequest request_;
+    ScriptedSink sink_;
     kvxtest::SilentFolderPage folderPage_;
     outlook::FolderPageState folderState_;
     std::unique_ptr<FakeOutlook> outlook_;
-    // The session is set by the folder walk after the run object exists, as in the wizard.
-    ImportRun run_{document_, view_, question_, state_, folderState_.OutlookSession};
 };
 
-TEST_F(ImportRunTest, EnteringTheProcessPageWritesTheSevenLines) {
-    view_.NextEnabled = true;
-    view_.Log = {"left over"};
-    run_.EnterProcessPage();
-    EXPECT_EQ(view_.Log,
+void ExpectOutcome(const ImportOutcome& outcome, ImportResult result, int added, int overwritten) {
+    EXPECT_EQ(outcome.Result, result);
+    EXPECT_EQ(outcome.Added, added);
+    EXPECT_EQ(outcome.Overwritten, overwritten);
+}
+
+TEST(ImportTexts, IntroductionAndEndings) {
+    EXPECT_EQ(IntroductionLines(),
               (Lines{"", "!!IMPORTANT!!",
                      " If a dialog box appears about a program trying to access your email addresses, tick "
                      "the box next to 'Allow' and select a long time like 10 min then click 'Yes'. If the "
                      "import process looks like he has stopped, restore Outlook to see the alert.",
                      "", " Only the contacts having a FullName will be imported.", "", " Click on 'Proceed'."}));
-    EXPECT_TRUE(view_.ProcessEnabled);
-    EXPECT_FALSE(view_.NextEnabled);
+    struct Row {
+        ImportOutcome Outcome;
+        Lines Expected;
+    };
+    const Row rows[] = {
+        {{ImportResult::Done, 3, 1}, {"", "==> 3 contacts added, 1 overwritten", "", "", "   Click on 'Next'."}},
+        {{ImportResult::Done, 0, 12}, {"", "==> 0 contacts added, 12 overwritten", "", "", "   Click on 'Next'."}},
+        {{ImportResult::Cancelled, 1, 0},
+         {"The import process was cancelled by the user.", "Click on 'Previous' to make changes or 'Cancel' to quit."}},
+        {{ImportResult::NothingImported, 0, 0},
+         {"No contacts were imported. You can click on 'Previous' to make changes."}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(EndingLines(row.Outcome), row.Expected);
+    EXPECT_STREQ(kNothingToImportText,
+                 "There was no contacts to import.\rYou can click on 'Previous' to changes the options.");
+    EXPECT_STREQ(kNothingToImportCaption, "Import");
 }
 
 TEST_F(ImportRunTest, ThreeAddedAndOneOverwrittenGiveTheTwelveLineLog) {
@@ -110,18 +120,13 @@ TEST_F(ImportRunTest, ThreeAddedAndOneOverwrittenGiveTheTwelveLineLog) {
       FullName "Cy \u00C9"
       Email3Address "cy@x"
 )");
-    question_.Script({{mrYes, false}});
-    run_.btnProcessClick();
+    sink_.Script({{Yes, false}});
+    ExpectOutcome(Run(), ImportResult::Done, 3, 1);
 
-    EXPECT_EQ(view_.Log, Concat({{"Folder \\Personal Folders\\Contacts :", " - Adding contact Ann Lee",
+    EXPECT_EQ(sink_.Lines, (Lines{"Folder \\Personal Folders\\Contacts :", " - Adding contact Ann Lee",
                                   " - Adding contact Bob", " - Overwritting contact ANN lee",
-                                  " - Adding contact Cy \xC9", "--> New : 3, Overwrote : 1", ""},
-                                 kSuccessEnding(3, 1)}));
-    EXPECT_EQ(question_.Asked, Lines{"The contact ANN lee already exists."});
-    EXPECT_EQ(question_.Cleared, 1);
-    EXPECT_FALSE(view_.ProcessEnabled);
-    EXPECT_TRUE(view_.NextEnabled);
-    EXPECT_TRUE(view_.Boxes.empty());
+                                  " - Adding contact Cy \xC9", "--> New : 3, Overwrote : 1", ""}));
+    EXPECT_EQ(sink_.Asked, Lines{"The contact ANN lee already exists."});
 
     // The first element was refilled in place with the later contact's data.
     EXPECT_EQ(document_.Root().Name(), "contacts");
@@ -142,25 +147,17 @@ TEST_F(ImportRunTest, NothingImportedShowsTheBoxAndSkipsUnusableNodes) {
       Email1Address "ann@x"
     folder "Sub" IPF.Contact
 )");
-    auto& tree = view_.Tree;
+    auto& tree = tree_;
     ASSERT_EQ(tree.Count(), 2);
     tree.SetChecked(tree.NodeAt(0), false); // its ticked child still counts
     auto gone = std::make_unique<outlook::TFolderIds>(outlook::TFolderIds{u"nope", u"nope", u"\\Gone"});
     tree.SetChecked(tree.AddNode({}, "Gone", std::move(gone)), true);
     tree.SetChecked(tree.AddNode({}, "Released", nullptr), true);
 
-    run_.btnProcessClick();
-    EXPECT_EQ(view_.Log, (Lines{"Folder \\Personal Folders\\Contacts\\Sub :", "--> New : 0, Overwrote : 0", "",
-                                "No contacts were imported. You can click on 'Previous' to make changes."}));
-    ASSERT_EQ(view_.Boxes.size(), 1u);
-    EXPECT_EQ(view_.Boxes[0].first,
-              "There was no contacts to import.\rYou can click on 'Previous' to changes the options.");
-    EXPECT_EQ(view_.Boxes[0].second, "Import");
-    EXPECT_EQ(view_.LogWhenBoxShown[0], 3u);
+    ExpectOutcome(Run(), ImportResult::NothingImported, 0, 0);
+    EXPECT_EQ(sink_.Lines, (Lines{"Folder \\Personal Folders\\Contacts\\Sub :", "--> New : 0, Overwrote : 0", ""}));
     EXPECT_TRUE(outlook_->PropertyReads().empty());
     EXPECT_EQ(outlook_->CallCount("NameSpace.GetFolderFromID"), 2);
-    EXPECT_TRUE(view_.ProcessEnabled);
-    EXPECT_FALSE(view_.NextEnabled);
 }
 
 TEST_F(ImportRunTest, CancelInTheFirstOfTwoFoldersStopsTheRun) {
@@ -180,16 +177,11 @@ TEST_F(ImportRunTest, CancelInTheFirstOfTwoFoldersStopsTheRun) {
       FullName "Cy"
       Email1Address "cy@x"
 )");
-    question_.Script({{mrCancel, true}});
-    run_.btnProcessClick();
+    sink_.Script({{Cancel, true}});
+    ExpectOutcome(Run(), ImportResult::Cancelled, 1, 0);
 
-    EXPECT_EQ(view_.Log, (Lines{"Folder \\Personal Folders\\Contacts :", " - Adding contact Ann",
-                                "--> New : 1, Overwrote : 0", "", "The import process was cancelled by the user.",
-                                "Click on 'Previous' to make changes or 'Cancel' to quit."}));
-    EXPECT_TRUE(state_.ImportCancelled);
-    EXPECT_EQ(state_.RememberedAnswer, mrNone);
-    EXPECT_TRUE(view_.ProcessEnabled);
-    EXPECT_FALSE(view_.NextEnabled);
+    EXPECT_EQ(sink_.Lines, (Lines{"Folder \\Personal Folders\\Contacts :", " - Adding contact Ann",
+                                  "--> New : 1, Overwrote : 0", ""}));
     EXPECT_EQ(RootNames(), Lines{"Ann"});
     // The next item is still fetched after the cancel, but never read; no further folder.
     EXPECT_EQ(outlook_->CallCount("Items.GetNext"), 2);
@@ -213,8 +205,7 @@ const char kStoredFile[] = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
 
 TEST_F(ImportRunTest, ARunThatOnlyOverwritesIsASuccess) {
     TempFile file(kStoredFile);
-    view_.Append = true;
-    view_.FileName = file.Path();
+    request_.AppendFile = file.Path();
     Load(R"(store "Personal Folders"
   folder "Contacts" IPF.Contact
     contact
@@ -229,37 +220,30 @@ TEST_F(ImportRunTest, ARunThatOnlyOverwritesIsASuccess) {
       FileAs "Bob"
       Email1Address "bob@y"
 )");
-    question_.Script({{mrYes, true}});
-    run_.btnProcessClick();
+    sink_.Script({{Yes, true}});
+    ExpectOutcome(Run(), ImportResult::Done, 0, 3);
 
-    // Once overwritten, the FileAs candidate is matched by its new FullName.
-    EXPECT_EQ(view_.Log, Concat({{"Folder \\Personal Folders\\Contacts :", " - Overwritting contact ANN",
+    // Once overwritten, the FileAs candidate is matched by its new FullName; the answer
+    // given for all settles the later duplicates.
+    EXPECT_EQ(sink_.Lines, (Lines{"Folder \\Personal Folders\\Contacts :", " - Overwritting contact ANN",
                                   " - Overwritting contact Robert", " - Overwritting contact robert",
-                                  "--> New : 0, Overwrote : 3", ""},
-                                 kSuccessEnding(0, 3)}));
-    EXPECT_EQ(question_.Asked, Lines{"The contact ANN already exists."});
-    EXPECT_EQ(state_.RememberedAnswer, mrYes);
+                                  "--> New : 0, Overwrote : 3", ""}));
+    EXPECT_EQ(sink_.Asked, Lines{"The contact ANN already exists."});
     EXPECT_EQ(RootNames(), (Lines{"ANN", "robert"}));
     // Refilled in place: any element name is a candidate and keeps its name.
     EXPECT_EQ(document_.Root().ChildAt(1)->Name(), "group");
     EXPECT_EQ(document_.Root().ChildAt(1)->FindChild("name_olfieldname"), nullptr);
-    EXPECT_FALSE(view_.ProcessEnabled);
-    EXPECT_TRUE(view_.NextEnabled);
 
     // A new run forgets the remembered answer and asks about every duplicate again.
-    run_.EnterProcessPage();
-    question_.Script({{mrNo, false}, {mrNo, false}, {mrNo, false}});
-    run_.btnProcessClick();
-    EXPECT_EQ(question_.Asked.size(), 4u);
-    EXPECT_EQ(question_.Cleared, 2);
-    EXPECT_EQ(state_.RememberedAnswer, mrNone);
+    sink_.Script({{No, false}, {No, false}, {No, false}});
+    ExpectOutcome(Run(), ImportResult::NothingImported, 0, 0);
+    EXPECT_EQ(sink_.Asked.size(), 4u);
     EXPECT_EQ(RootNames(), (Lines{"Ann", "bob"}));
 }
 
 TEST_F(ImportRunTest, SecondProceedAfterACancelReloadsTheFile) {
     TempFile file(kStoredFile);
-    view_.Append = true;
-    view_.FileName = file.Path();
+    request_.AppendFile = file.Path();
     Load(R"(store "Personal Folders"
   folder "Contacts" IPF.Contact
     contact
@@ -270,19 +254,15 @@ TEST_F(ImportRunTest, SecondProceedAfterACancelReloadsTheFile) {
       FileAs "bob"
       Email1Address "zed@x"
 )");
-    question_.Script({{mrYes, false}, {mrCancel, false}});
-    run_.btnProcessClick();
-    ASSERT_TRUE(state_.ImportCancelled);
+    sink_.Script({{Yes, false}, {Cancel, false}});
+    ASSERT_EQ(Run().Result, ImportResult::Cancelled);
     EXPECT_EQ(Children(*document_.Root().ChildAt(0))[1].Value, "ann@new");
 
-    question_.Script({{mrNo, false}, {mrNo, false}});
-    run_.btnProcessClick();
-    EXPECT_FALSE(state_.ImportCancelled);
-    EXPECT_EQ(question_.Asked, (Lines{"The contact ann already exists.", "The contact Zed already exists.",
-                                      "The contact ann already exists.", "The contact Zed already exists."}));
-    EXPECT_EQ(question_.Cleared, 2);
-    EXPECT_EQ(view_.Log, (Lines{"Folder \\Personal Folders\\Contacts :", "--> New : 0, Overwrote : 0", "",
-                                "No contacts were imported. You can click on 'Previous' to make changes."}));
+    sink_.Script({{No, false}, {No, false}});
+    ExpectOutcome(Run(), ImportResult::NothingImported, 0, 0);
+    EXPECT_EQ(sink_.Asked, (Lines{"The contact ann already exists.", "The contact Zed already exists.",
+                                  "The contact ann already exists.", "The contact Zed already exists."}));
+    EXPECT_EQ(sink_.Lines, (Lines{"Folder \\Personal Folders\\Contacts :", "--> New : 0, Overwrote : 0", ""}));
     TJvSimpleXML stored;
     stored.LoadDocumentFile(file.Path());
     EXPECT_EQ(document_.WriteDocumentToString(), stored.WriteDocumentToString());
@@ -304,16 +284,13 @@ TEST_F(ImportRunTest, AFailureEndsTheRunWhereItHappened) {
     const std::int32_t code = outlook::hresult::MAPI_E_NOT_FOUND_;
     outlook_->FailCall("ContactItem.Email1DisplayName", 2, code);
     try {
-        run_.btnProcessClick();
+        Run();
         FAIL() << "the failure did not reach the caller";
     } catch (const outlook::OutlookError& e) {
         EXPECT_EQ(e.ResultCode(), code);
     }
-    EXPECT_EQ(view_.Log,
+    EXPECT_EQ(sink_.Lines,
               (Lines{"Folder \\Personal Folders\\Contacts :", " - Adding contact Ann", " - Adding contact Bob"}));
-    EXPECT_TRUE(view_.ProcessEnabled);
-    EXPECT_FALSE(view_.NextEnabled);
-    EXPECT_TRUE(view_.Boxes.empty());
     // Bob's e-mail child was appended before its name was worked out.
     ASSERT_EQ(RootNames(), (Lines{"Ann", "Bob"}));
     const auto bob = Children(*document_.Root().ChildAt(1));
@@ -324,22 +301,20 @@ TEST_F(ImportRunTest, AFailureEndsTheRunWhereItHappened) {
 }
 
 TEST_F(ImportRunTest, AnUnreadableFileEndsTheRunWithAnEmptyLog) {
-    view_.Append = true;
-    view_.FileName = (std::filesystem::temp_directory_path() / "kvx_import_missing" / "CONTACTS.XML").string();
+    request_.AppendFile = (std::filesystem::temp_directory_path() / "kvx_import_missing" / "CONTACTS.XML").string();
     Load(R"(store "Personal Folders"
   folder "Contacts" IPF.Contact
 )");
-    EXPECT_THROW(run_.btnProcessClick(), EFOpenError);
-    EXPECT_TRUE(view_.Log.empty());
+    EXPECT_THROW(Run(), EFOpenError);
+    EXPECT_TRUE(sink_.Lines.empty());
     EXPECT_EQ(outlook_->CallCount("NameSpace.GetFolderFromID"), 0);
-    EXPECT_TRUE(view_.ProcessEnabled);
 }
 
 class AdmissionTest : public ImportRunTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AdmissionTest, NeedsAFullNameAndAnAddressUnlessContactsWithoutAreWanted) {
     const bool noEmails = GetParam();
-    view_.NoEmails = noEmails;
+    request_.AddNoEmails = noEmails;
     Load(R"(store "Personal Folders"
   folder "Contacts" IPF.Contact
     contact
@@ -353,7 +328,7 @@ TEST_P(AdmissionTest, NeedsAFullNameAndAnAddressUnlessContactsWithoutAreWanted) 
       FullName "Spaces"
       Email1Address "   "
 )");
-    run_.btnProcessClick();
+    Run();
     EXPECT_EQ(RootNames(), noEmails ? (Lines{"Nob", "\t", "Spaces"}) : Lines{"\t"});
     if (noEmails) {
         const auto nob = Children(*document_.Root().ChildAt(0));
@@ -366,7 +341,7 @@ TEST_P(AdmissionTest, NeedsAFullNameAndAnAddressUnlessContactsWithoutAreWanted) 
 INSTANTIATE_TEST_SUITE_P(NoEmailOption, AdmissionTest, ::testing::Bool());
 
 TEST_F(ImportRunTest, OutlookIsReadOnlyAsFarAsTheDecisionsNeed) {
-    view_.NoEmails = false;
+    request_.AddNoEmails = false;
     Load(R"(store "Personal Folders"
   folder "Contacts" IPF.Contact
     contact
@@ -391,8 +366,8 @@ TEST_F(ImportRunTest, OutlookIsReadOnlyAsFarAsTheDecisionsNeed) {
       FullName "ANN"
       Email1Address "ann@x"
 )");
-    question_.Script({{mrNo, false}});
-    run_.btnProcessClick();
+    sink_.Script({{No, false}});
+    ExpectOutcome(Run(), ImportResult::Done, 1, 0);
 
     using R = std::pair<std::string, std::string>;
     EXPECT_EQ(outlook_->PropertyReadNames(), (std::vector<R>{{"Ann", "Email1Address"},
@@ -421,9 +396,8 @@ TEST_F(ImportRunTest, OutlookIsReadOnlyAsFarAsTheDecisionsNeed) {
                                                              {"ANN", "FileAs"},
                                                              {"ANN", "FullName"}}));
     // The skipped duplicate leaves no line and no count.
-    EXPECT_EQ(view_.Log, Concat({{"Folder \\Personal Folders\\Contacts :", " - Adding contact Ann",
-                                  "--> New : 1, Overwrote : 0", ""},
-                                 kSuccessEnding(1, 0)}));
+    EXPECT_EQ(sink_.Lines, (Lines{"Folder \\Personal Folders\\Contacts :", " - Adding contact Ann",
+                                  "--> New : 1, Overwrote : 0", ""}));
 }
 
 } // namespace

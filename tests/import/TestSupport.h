@@ -1,6 +1,5 @@
-// Test doubles for the import engine: a contact that records its reads, a scripted
-// overwrite question, the process page's controls in memory, and a flat view of an
-// element's children.
+// Test doubles for the import engine: a contact that records its reads, a sink that
+// keeps the log and answers from a script, and a flat view of an element's children.
 #pragma once
 
 #include "import/ImportRun.h"
@@ -33,59 +32,35 @@ private:
     std::vector<outlook::ContactProperty> reads_;
 };
 
-// Gives the scripted answers in order; a question beyond the script is a test failure.
-class ScriptedQuestion : public OverwriteQuestion {
-public:
-    ScriptedQuestion() = default;
-    explicit ScriptedQuestion(std::vector<Answer> answers) : answers_(answers.begin(), answers.end()) {}
-    void Script(std::vector<Answer> answers) { answers_.assign(answers.begin(), answers.end()); }
+inline constexpr DuplicateAnswer Yes = DuplicateAnswer::Overwrite;
+inline constexpr DuplicateAnswer No = DuplicateAnswer::Skip;
+inline constexpr DuplicateAnswer Cancel = DuplicateAnswer::Cancel;
 
-    Answer Ask(const std::string& message) override {
+// Keeps the log and gives the scripted answers in order; a question beyond the script
+// is a test failure.
+class ScriptedSink : public ImportSink {
+public:
+    ScriptedSink() = default;
+    explicit ScriptedSink(std::vector<DuplicateReply> answers) : answers_(answers.begin(), answers.end()) {}
+    void Script(std::vector<DuplicateReply> answers) { answers_.assign(answers.begin(), answers.end()); }
+
+    void Log(const std::string& line) override { Lines.push_back(line); }
+    DuplicateReply AskDuplicate(const std::string& message) override {
         Asked.push_back(message);
         if (answers_.empty()) {
             ADD_FAILURE() << "unexpected question: " << message;
-            return {mrCancel, false};
+            return {Cancel, false};
         }
-        Answer a = answers_.front();
+        DuplicateReply a = answers_.front();
         answers_.pop_front();
         return a;
     }
-    void ClearApplyForAll() override { ++Cleared; }
 
+    std::vector<std::string> Lines;
     std::vector<std::string> Asked;
-    int Cleared = 0;
 
 private:
-    std::deque<Answer> answers_;
-};
-
-class MemoryImportView : public ImportView {
-public:
-    bool AppendMode() const override { return Append; }
-    std::string XmlFileName() const override { return FileName; }
-    bool AddNoEmails() const override { return NoEmails; }
-    bool UseEmail() const override { return UseEmailOption; }
-    outlook::CheckTree& FoldersTree() override { return Tree; }
-    void ClearLog() override { Log.clear(); }
-    void AddLogLine(const std::string& line) override { Log.push_back(line); }
-    void SetProcessEnabled(bool on) override { ProcessEnabled = on; }
-    void SetNextEnabled(bool on) override { NextEnabled = on; }
-    void ShowInformationBox(const std::string& text, const std::string& caption) override {
-        Boxes.emplace_back(text, caption);
-        // The log line after the box is written only once it is closed.
-        LogWhenBoxShown.push_back(Log.size());
-    }
-
-    bool Append = false;
-    std::string FileName;
-    bool NoEmails = true;
-    bool UseEmailOption = false;
-    outlook::MemoryCheckTree Tree;
-    std::vector<std::string> Log;
-    bool ProcessEnabled = false;
-    bool NextEnabled = false;
-    std::vector<std::pair<std::string, std::string>> Boxes;
-    std::vector<std::size_t> LogWhenBoxShown;
+    std::deque<DuplicateReply> answers_;
 };
 
 struct ChildView {

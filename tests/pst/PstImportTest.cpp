@@ -7,25 +7,13 @@
 #include "outlook/MemoryCheckTree.h"
 #include "outlook/pst/PstOutlook.h"
 
-#include "ProcessPage.h"
-#include "SilentFolderPage.h"
+#include "ImportAll.h"
 
 #include <gtest/gtest.h>
 
 using namespace outlook;
 
 namespace {
-
-// Overwrites the first duplicate, keeps the second, and so on, never for all.
-class AlternatingQuestion : public import::OverwriteQuestion {
-public:
-    Answer Ask(const std::string& message) override {
-        Asked.push_back(message);
-        return {Asked.size() % 2 ? import::mrYes : import::mrNo, false};
-    }
-    void ClearApplyForAll() override {}
-    std::vector<std::string> Asked;
-};
 
 struct RunResult {
     std::string Document;
@@ -35,16 +23,13 @@ struct RunResult {
 
 RunResult Import(OutlookApplication& app, bool useEmail) {
     TJvSimpleXML document;
-    kvxtest::ProcessPage view(useEmail);
-    AlternatingQuestion question;
-    import::ImportState state;
-    kvxtest::SilentFolderPage folderPage;
-    FolderPageState folderState;
-    import::ImportRun run(document, view, question, state, folderState.OutlookSession);
-    ContactFolderTree(app, view.Tree, folderPage, folderState).FillFoldersTree();
-    run.EnterProcessPage();
-    run.btnProcessClick();
-    return {document.WriteDocumentToString(), view.Log, question.Asked};
+    // Overwrites the first duplicate, keeps the second, and so on, never for all.
+    kvxtest::RecordingSink sink([](std::size_t n) {
+        return import::DuplicateReply{n % 2 ? import::DuplicateAnswer::Overwrite : import::DuplicateAnswer::Skip,
+                                      false};
+    });
+    kvxtest::ImportAll(app, document, sink, {true, useEmail});
+    return {document.WriteDocumentToString(), sink.Lines, sink.Asked};
 }
 
 void ExpectSameImport(const fake::OutlookDescription& description) {

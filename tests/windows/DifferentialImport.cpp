@@ -1,7 +1,6 @@
 #include "DifferentialImport.h"
 
 #include "contacts/JvSimpleXml.h"
-#include "import/ImportRun.h"
 #include "outlook/FolderTree.h"
 #include "outlook/MemoryCheckTree.h"
 
@@ -22,44 +21,25 @@ public:
     void CloseMainWindow() override {}
 };
 
-class RunView : public import::ImportView {
+// The log as text; every duplicate gets the case's answer, for all.
+class Sink : public import::ImportSink {
 public:
-    RunView(const ImportCase& importCase, outlook::CheckTree& tree, std::string& log)
-        : case_(importCase), tree_(tree), log_(log) {}
-    bool AppendMode() const override { return false; }
-    std::string XmlFileName() const override { return {}; }
-    bool AddNoEmails() const override { return case_.AddNoEmails; }
-    bool UseEmail() const override { return case_.UseEmail; }
-    outlook::CheckTree& FoldersTree() override { return tree_; }
-    void ClearLog() override { log_.clear(); }
-    void AddLogLine(const std::string& line) override { log_ += line + "\n"; }
-    void SetProcessEnabled(bool) override {}
-    void SetNextEnabled(bool) override {}
-    void ShowInformationBox(const std::string& text, const std::string&) override { log_ += "[box] " + text + "\n"; }
+    explicit Sink(import::DuplicateAnswer answer) : answer_(answer) {}
+    void Log(const std::string& line) override { Text += line + "\n"; }
+    import::DuplicateReply AskDuplicate(const std::string&) override { return {answer_, true};
+} std::string Text;
 
 private:
-    const ImportCase& case_;
-    outlook::CheckTree& tree_;
-    std::string& log_;
-};
+import::DuplicateAnswer answer_;
+}; // namespace
 
-class Question : public import::OverwriteQuestion {
-public:
-    explicit Question(int answer) : answer_(answer) {}
-    Answer Ask(const std::string&) override { return {answer_, true}; }
-    void ClearApplyForAll() override {}
-
-private:
-    int answer_;
-};
-
-} // namespace
+} // namespace kvxtest
 
 const std::vector<ImportCase>& DifferentialCases() {
     static const std::vector<ImportCase> cases{
-        {"plain", false, false, import::mrYes},
-        {"no-email-contacts-and-addresses-as-names", true, true, import::mrYes},
-        {"duplicates-kept", true, false, import::mrNo},
+        {"plain", false, false, import::DuplicateAnswer::Overwrite},
+        {"no-email-contacts-and-addresses-as-names", true, true, import::DuplicateAnswer::Overwrite},
+        {"duplicates-kept", true, false, import::DuplicateAnswer::Skip},
     };
     return cases;
 }
@@ -68,18 +48,22 @@ std::string ImportToXml(outlook::OutlookApplication& application, const ImportCa
     outlook::MemoryCheckTree tree;
     FolderView folderView;
     outlook::FolderPageState folderState;
-    outlook::ContactFolderTree folders(application, tree, folderView, folderState);
-    folders.FillFoldersTree();
+    outlook::ContactFolderTree(application, tree, folderView, folderState).FillFoldersTree();
 
     TJvSimpleXML document;
     document.SetIndentString("    ");
-    std::string log;
-    RunView view(importCase, tree, log);
-    Question question(importCase.DuplicateAnswer);
-    import::ImportState state;
-    import::ImportRun run(document, view, question, state, folderState.OutlookSession);
-    run.EnterProcessPage();
-    run.btnProcessClick();
+    import::ImportRequest request;
+    request.Folders = import::TickedFolders(tree);
+    request.AddNoEmails = importCase.AddNoEmails;
+    request.UseEmail = importCase.UseEmail;
+    Sink sink(importCase.Answer);
+    const import::ImportOutcome outcome =
+        import::ImportContacts(document, folderState.OutlookSession.get(), request, sink);
+    std::string log = sink.Text;
+    if (outcome.Result == import::ImportResult::NothingImported)
+        log += std::string("[box] ") + import::kNothingToImportText + "\n";
+    for (const std::string& line : import::EndingLines(outcome))
+        log += line + "\n";
     return document.WriteDocumentToString() + "-- log --\n" + log;
 }
 

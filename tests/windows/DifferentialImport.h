@@ -4,6 +4,7 @@
 // of the differential test run exactly the same steps.
 #pragma once
 
+#include "import/ImportRun.h"
 #include "outlook/ObjectModel.h"
 
 #include <string>
@@ -15,7 +16,7 @@ struct ImportCase {
     const char* Name;
     bool AddNoEmails;
     bool UseEmail;
-    int DuplicateAnswer; // 6 Yes, 7 No, applied for all
+    import::DuplicateAnswer Answer; // applied for all
 };
 
 // The cases that both sides run, in the order of the reference files.

@@ -1,7 +1,7 @@
 // The wizard on vCard and CSV files named on its command line: a card file is a store
 // with one contact folder, and what it holds is imported and saved like any contacts.
 #include "WizardHarness.h"
-#include "wizard/DataFileOutlook.h"
+#include "outlook/files/DataFileOutlook.h"
 
 #include "outlook/files/DataFiles.h"
 
@@ -17,7 +17,7 @@ struct WizardRun {
 // answered Yes, the file saved into a fresh folder.
 WizardRun RunWizard(const std::vector<std::string>& files) {
     ScriptedShell shell;
-    DataFileOutlook dataFiles(files, {}, {}, [](std::vector<std::string> paths) {
+    outlook::files::DataFileOutlook dataFiles(files, {}, {}, [](std::vector<std::string> paths) {
         return outlook::files::MakeDataFileApplication(std::move(paths));
     });
     TForm1 form(shell, dataFiles, QString::fromLatin1(kHomepage));

@@ -1,7 +1,7 @@
 // Outlook data files that cannot be read, as the wizard reports them: which file and why,
 // the readable files kept, the picked file asked for again, and the live Outlook's box.
 #include "WizardHarness.h"
-#include "wizard/DataFileOutlook.h"
+#include "outlook/files/DataFileOutlook.h"
 
 #include "PstWriter.h"
 #include "outlook/files/DataFiles.h"
@@ -83,7 +83,7 @@ TEST(DataFileFailures, ABadFileIsNamedWithItsReasonAndTheGoodOnesStay) {
     for (const BadFile& bad : files.Bad) {
         SCOPED_TRACE(bad.Name);
         ScriptedShell shell;
-        DataFileOutlook outlook({bad.Path, files.Good}, {}, {}, OpenFiles);
+        outlook::files::DataFileOutlook outlook({bad.Path, files.Good}, {}, {}, OpenFiles);
         TForm1 form(shell, outlook, QString::fromLatin1(kHomepage));
         form.show();
         form.Controls().btnNext->click();
@@ -115,7 +115,7 @@ TEST(DataFileFailures, NoReadableFileEndsTheWizardWithEveryReason) {
     std::vector<std::string> paths;
     for (const BadFile& bad : files.Bad)
         paths.push_back(bad.Path);
-    DataFileOutlook outlook(paths, {}, {}, OpenFiles);
+    outlook::files::DataFileOutlook outlook(paths, {}, {}, OpenFiles);
     TForm1 form(shell, outlook, QString::fromLatin1(kHomepage));
     form.show();
     form.Controls().btnNext->click();
@@ -141,7 +141,7 @@ TEST(DataFileFailures, APickedBadFileIsExplainedAndTheDialogOpensAgain) {
     QWidget* parent = nullptr;
     std::deque<std::string> picks = {files.Bad[2].Path, files.Bad[5].Path, files.Good};
     int asked = 0;
-    DataFileOutlook outlook(
+    outlook::files::DataFileOutlook outlook(
         {}, files.temp.filePath("no such folder").toStdString(),
         [&]() -> std::optional<std::string> {
             ++asked;
@@ -173,7 +173,7 @@ TEST(DataFileFailures, APickedBadFileIsExplainedAndTheDialogOpensAgain) {
     // Cancel after a bad pick is the old failure, with nothing more to list.
     ScriptedShell shell2;
     std::deque<std::optional<std::string>> picks2 = {files.Bad[0].Path, std::nullopt};
-    DataFileOutlook cancelled(
+    outlook::files::DataFileOutlook cancelled(
         {}, {},
         [&]() {
             auto next = picks2.front();

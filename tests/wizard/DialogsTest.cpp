@@ -30,23 +30,23 @@ TEST(Dialogs, OverwriteQuestionAnswers) {
         bool ApplyForAll;
     };
     const std::vector<Case> cases = {
-        {"Enter on the check box answers No", [](QWidget& m) { PressKey(m, Qt::Key_Return); }, import::mrNo, false},
-        {"Esc answers Cancel", [](QWidget& m) { PressKey(m, Qt::Key_Escape); }, import::mrCancel, false},
-        {"the close box answers Cancel", [](QWidget& m) { m.close(); }, import::mrCancel, false},
+        {"Enter on the check box answers No", [](QWidget& m) { PressKey(m, Qt::Key_Return); }, wizard::mrNo, false},
+        {"Esc answers Cancel", [](QWidget& m) { PressKey(m, Qt::Key_Escape); }, wizard::mrCancel, false},
+        {"the close box answers Cancel", [](QWidget& m) { m.close(); }, wizard::mrCancel, false},
         {"Yes with Apply for all",
          [&ui](QWidget&) {
              ui.cbKeepAnswer->click();
              ui.Button1->click();
          },
-         import::mrYes, true},
+         wizard::mrYes, true},
         {"Enter presses the focused button, the tick stays",
          [&ui](QWidget& m) {
              ui.Button1->setFocus();
              PressKey(m, Qt::Key_Return);
          },
-         import::mrYes, true},
-        {"the focus is where it was left", [](QWidget& m) { PressKey(m, Qt::Key_Return); }, import::mrYes, true},
-        {"Cancel button", [&ui](QWidget&) { ui.Button3->click(); }, import::mrCancel, true},
+         wizard::mrYes, true},
+        {"the focus is where it was left", [](QWidget& m) { PressKey(m, Qt::Key_Return); }, wizard::mrYes, true},
+        {"Cancel button", [&ui](QWidget&) { ui.Button3->click(); }, wizard::mrCancel, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

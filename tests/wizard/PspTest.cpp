@@ -2,6 +2,8 @@
 // the save's folder browser starts.
 #include "WizardHarness.h"
 
+#include "wizard/TextCodec.h"
+
 namespace wizard::test {
 namespace {
 
@@ -16,8 +18,8 @@ TEST(Psp, PlacesOfTheFoldersFound) {
     struct Case {
         const char* Name;
         std::vector<psp::VelmoraDataFolder> Found;
-        QString DataFolder;
-        QString ContactsFile;
+        std::string DataFolder;
+        std::string ContactsFile;
     };
     const Case cases[] = {
         {"none", {}, {}, {}},
@@ -49,7 +51,7 @@ TEST(Psp, ItsContactsFileFillsAnEmptyBoxAndItsDataFolderStartsTheBrowser) {
     int asked = 0;
     WizardHarness w(kExampleStore, [&] {
         ++asked;
-        return PspPlaces{data, contacts};
+        return PspPlaces{ToPath(data), ToPath(contacts)};
     });
 
     w.GoTo(pgTarget);

@@ -1,7 +1,7 @@
 // The wizard on the sample data files that `make run` opens: the folders and the import
 // are those of the in-memory Outlook described by the same sample.
 #include "WizardHarness.h"
-#include "wizard/DataFileOutlook.h"
+#include "outlook/files/DataFileOutlook.h"
 
 #include "outlook/CodePage.h"
 #include "outlook/pst/PstOutlook.h"
@@ -53,7 +53,7 @@ TEST(SampleStore, DataFilesShowWhatTheDescriptionSays) {
         ASSERT_TRUE(built.exists(name)) << name;
         files.push_back(built.filePath(name).toStdString());
     }
-    DataFileOutlook dataFiles(files, {}, {}, [](std::vector<std::string> paths) {
+    outlook::files::DataFileOutlook dataFiles(files, {}, {}, [](std::vector<std::string> paths) {
         return outlook::pst::MakePstApplication(std::move(paths));
     });
     const Seen fromFiles = RunWizard(dataFiles);

@@ -53,9 +53,9 @@ class ForwardShell : public wizard::ShellDialogs {
 public:
     explicit ForwardShell(QString folder) : folder_(std::move(folder)) {}
     int MessageBox(QWidget*, const QString&, const QString&, wizard::MsgIcon, wizard::MsgButtons) override {
-        return import::mrYes;
+        return wizard::mrYes;
     }
-    std::optional<QString> OpenFile(QWidget*, const wizard::OpenFileRequest&) override { return std::nullopt; }
+    std::optional<QString> OpenFile(QWidget*, const wizard::FileDialogRequest&) override { return std::nullopt; }
     std::optional<QString> BrowseForFolder(QWidget*, const QString&, const QString&) override { return folder_; }
     void OpenFolder(const QString&) override {}
     void OpenUrl(const QString&) override {}

@@ -3,8 +3,6 @@
 
 #include "wizard/ShellDialogs.h"
 
-#include "import/ImportRun.h"
-
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -26,16 +24,16 @@ public:
     int MessageBox(QWidget*, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) override {
         Messages.push_back({text, caption, icon, buttons});
         if (buttons == MsgButtons::Ok)
-            return import::mrOk;
+            return wizard::mrOk;
         if (YesNoAnswers.empty()) {
             ADD_FAILURE() << "unscripted question: " << text.toStdString();
-            return import::mrNo;
+            return wizard::mrNo;
         }
         const int answer = YesNoAnswers.front();
         YesNoAnswers.pop_front();
         return answer;
     }
-    std::optional<QString> OpenFile(QWidget*, const OpenFileRequest& request) override {
+    std::optional<QString> OpenFile(QWidget*, const FileDialogRequest& request) override {
         OpenFileRequests.push_back(request);
         if (OpenFileAnswers.empty()) {
             ADD_FAILURE() << "unscripted open-file dialog: " << request.Title.toStdString();
@@ -61,7 +59,7 @@ public:
 
     std::vector<ShownMessage> Messages;
     std::deque<int> YesNoAnswers;
-    std::vector<OpenFileRequest> OpenFileRequests;
+    std::vector<FileDialogRequest> OpenFileRequests;
     std::deque<std::optional<QString>> OpenFileAnswers;
     std::vector<QString> BrowserTitles;
     std::vector<QString> BrowserInitialFolders;

@@ -1,7 +1,7 @@
 // The main window's frame, where Outlook comes from, what closing releases, and the
 // picture decoder.
 #include "WizardHarness.h"
-#include "wizard/DataFileOutlook.h"
+#include "outlook/files/DataFileOutlook.h"
 #include "wizard/JpegImage.h"
 
 #include <QFile>
@@ -48,7 +48,7 @@ TEST(Startup, OutlookUnavailableClosesTheWindow) {
         int asked = 0;
         outlook::fake::FakeOutlook fake(outlook::fake::OutlookDescription{});
         fake.FailCall("Application.Connect", outlook::fake::FakeOutlook::kAlways);
-        DataFileOutlook dataFiles(
+        outlook::files::DataFileOutlook dataFiles(
             {}, emptyFolder.path().toStdString(),
             [&asked]() -> std::optional<std::string> {
                 ++asked;
@@ -168,7 +168,7 @@ TEST(Startup, DataFilesComeFromArgumentsThenFolderThenTheUser) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         std::vector<std::string> opened;
-        DataFileOutlook application(
+        outlook::files::DataFileOutlook application(
             c.Arguments, c.Folder, [&c] { return c.Chosen; },
             [&opened](std::vector<std::string> paths) {
                 opened = paths;

@@ -141,7 +141,7 @@ TEST(WholeRun, ExistingFileModeAsksAboutDuplicates) {
 
     w.Next();
     w.shell.FolderAnswers.push_back(w.Dir());
-    w.shell.YesNoAnswers.push_back(import::mrYes);
+    w.shell.YesNoAnswers.push_back(wizard::mrYes);
     w.Next();
     ASSERT_EQ(w.form.CurrentPage(), pgFinished);
     // The browser starts in the folder of the file chosen on the target page.
@@ -203,7 +203,7 @@ TEST(WholeRun, SaveStepFolderPreset) {
     EXPECT_EQ(w.form.ContactsFolder(), "");
 
     w.shell.FolderAnswers.push_back(dir.filePath("disk"));
-    w.shell.YesNoAnswers.push_back(import::mrNo);
+    w.shell.YesNoAnswers.push_back(wizard::mrNo);
     w.Next();
     EXPECT_EQ(w.form.CurrentPage(), pgSave);
     EXPECT_EQ(ReadBytes(dir.filePath("disk/CONTACTS.XML")), "old");
@@ -225,7 +225,7 @@ TEST(WholeRun, SaveReplacesTheContactsFileWhateverItsLetterCase) {
         WriteBytes(w.DirFile("CONTACTS.XML.BAK"), "backup");
         w.GoTo(pgSave);
         w.shell.FolderAnswers.push_back(w.Dir());
-        w.shell.YesNoAnswers.push_back(overwrite ? import::mrYes : import::mrNo);
+        w.shell.YesNoAnswers.push_back(overwrite ? wizard::mrYes : wizard::mrNo);
         w.Next();
         EXPECT_EQ(w.form.CurrentPage(), overwrite ? pgFinished : pgSave);
         ASSERT_EQ(w.shell.Messages.size(), 1u);
@@ -268,7 +268,7 @@ TEST(WholeRun, FailingSaveStaysOnTheSavePage) {
         c.Prepare(target);
         w.GoTo(pgSave);
         w.shell.FolderAnswers.push_back(w.Dir());
-        w.shell.YesNoAnswers.push_back(import::mrYes);
+        w.shell.YesNoAnswers.push_back(wizard::mrYes);
         w.Next();
         EXPECT_EQ(w.form.CurrentPage(), pgSave);
         EXPECT_EQ(w.ui().btnNext->text(), "Save");

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-namespace wizard {
+namespace outlook::files {
 
-class DataFileOutlook : public outlook::OutlookApplication {
+class DataFileOutlook : public OutlookApplication {
 public:
     // Asks the user for one data file; nothing when the user cancels.
     using FileAsker = std::function<std::optional<std::string>()>;
-    using Opener = std::function<std::unique_ptr<outlook::OutlookApplication>(std::vector<std::string> paths)>;
+    using Opener = std::function<std::unique_ptr<OutlookApplication>(std::vector<std::string> paths)>;
     // Tells the user why the file just picked cannot be read, before asking again.
     using ReasonTeller = std::function<void(const std::string& reason)>;
 
@@ -28,7 +28,7 @@ public:
 
     void Connect() override;
     bool Connected() const override;
-    std::shared_ptr<outlook::NameSpace> Session() override;
+    std::shared_ptr<NameSpace> Session() override;
     void Disconnect() override;
     // The files found without asking that could not be opened at the last Connect; a
     // picked file's failure has been told already and is not repeated here.
@@ -37,7 +37,7 @@ public:
 
     // The .pst and .ost files of the folder (any letter case of the extension), sorted by name.
     static std::vector<std::string> DataFilesIn(const std::string& folder);
-    // "<home>/Documents/Outlook Files".
+    // "<home>/Documents/Outlook Files" (the file system's encoding).
     static std::string DefaultDataFileFolder();
 
 private:
@@ -47,7 +47,7 @@ private:
     Opener open_;
     ReasonTeller tellReason_;
     std::vector<std::string> failures_;
-    std::unique_ptr<outlook::OutlookApplication> application_;
+    std::unique_ptr<OutlookApplication> application_;
 };
 
-} // namespace wizard
+} // namespace outlook::files

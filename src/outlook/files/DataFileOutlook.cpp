@@ -1,13 +1,37 @@
-#include "wizard/DataFileOutlook.h"
-
-#include "wizard/TextCodec.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "outlook/files/DataFileOutlook.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
-namespace wizard {
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace outlook::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool Readable(const fs::path& path) {
+#ifdef _WIN32
+    (void)path;
+    return true;
+#else
+    return ::access(path.c_str(), R_OK) == 0;
+#endif
+}
+
+} // namespace
 
 DataFileOutlook::DataFileOutlook(std::vector<std::string> arguments, std::string dataFileFolder, FileAsker askForFile,
                                  Opener open, ReasonTeller tellReason)
@@ -18,19 +42,35 @@ std::vector<std::string> DataFileOutlook::DataFilesIn(const std::string& folder)
     std::vector<std::string> files;
     if (folder.empty())
         return files;
-    const QDir dir(FromPath(folder));
-    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.pst"), QStringLiteral("*.ost")},
-                                                    QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : entries) {
-        const QString suffix = entry.suffix().toLower();
-        if (suffix == QLatin1String("pst") || suffix == QLatin1String("ost"))
-            files.push_back(ToPath(entry.absoluteFilePath()));
+    std::error_code ec;
+    const fs::path base = fs::absolute(fs::path(folder), ec);
+    if (ec)
+        return files;
+    std::vector<std::pair<std::string, fs::path>> found; // by name without letter case
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string lower = Lower(name);
+        if (lower.size() < 4 ||
+            (lower.compare(lower.size() - 4, 4, ".pst") != 0 && lower.compare(lower.size() - 4, 4, ".ost") != 0))
+            continue;
+        std::error_code kind;
+        if (it->is_regular_file(kind) && Readable(it->path()))
+            found.emplace_back(lower, it->path());
     }
+    std::sort(found.begin(), found.end());
+    for (const auto& [lower, path] : found)
+        files.push_back(path.lexically_normal().string());
     return files;
 }
 
 std::string DataFileOutlook::DefaultDataFileFolder() {
-    return ToPath(QDir::homePath() + QStringLiteral("/Documents/Outlook Files"));
+#ifdef _WIN32
+    const char* home = std::getenv("USERPROFILE");
+#else
+    const char* home = std::getenv("HOME");
+#endif
+    const std::string base = home != nullptr && *home != '\0' ? home : "";
+    return base + "/Documents/Outlook Files";
 }
 
 void DataFileOutlook::Connect() {
@@ -41,7 +81,7 @@ void DataFileOutlook::Connect() {
     auto openAll = [this](std::vector<std::string> files) {
         auto application = open_(std::move(files));
         if (!application)
-            throw outlook::OutlookError("The Outlook data files cannot be opened.", outlook::hresult::E_FAIL_);
+            throw OutlookError("The Outlook data files cannot be opened.", hresult::E_FAIL_);
         try {
             application->Connect();
         } catch (...) {
@@ -65,12 +105,12 @@ void DataFileOutlook::Connect() {
         std::optional<std::string> chosen = askForFile_ ? askForFile_() : std::nullopt;
         if (!chosen || chosen->empty()) {
             failures_.clear();
-            throw outlook::OutlookError("No Outlook data file was chosen.", outlook::hresult::E_FAIL_);
+            throw OutlookError("No Outlook data file was chosen.", hresult::E_FAIL_);
         }
         try {
             openAll({*chosen});
             return;
-        } catch (const outlook::OutlookError& error) {
+        } catch (const OutlookError& error) {
             if (!tellReason_)
                 throw;
             failures_.clear();
@@ -83,9 +123,9 @@ bool DataFileOutlook::Connected() const {
     return application_ && application_->Connected();
 }
 
-std::shared_ptr<outlook::NameSpace> DataFileOutlook::Session() {
+std::shared_ptr<NameSpace> DataFileOutlook::Session() {
     if (!application_)
-        throw outlook::OutlookError("Outlook is not connected.", outlook::hresult::E_FAIL_);
+        throw OutlookError("Outlook is not connected.", hresult::E_FAIL_);
     return application_->Session();
 }
 
@@ -98,4 +138,4 @@ void DataFileOutlook::Disconnect() {
         application_->Disconnect();
 }
 
-} // namespace wizard
+} // namespace outlook::files

@@ -1,0 +1,65 @@
+// The import of every contact folder of an Outlook into a new document, without a
+// window, as tests and benchmarks run it: the folders page's tree build with every folder
+// ticked, then one run.
+#pragma once
+
+#include "import/ImportRun.h"
+#include "outlook/FolderTree.h"
+#include "outlook/MemoryCheckTree.h"
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvxtest {
+
+// Keeps the log and the questions; the answer to the n-th question (from 1) comes from
+// a rule given by the caller.
+class RecordingSink : public import::ImportSink {
+public:
+    using Rule = std::function<import::DuplicateReply(std::size_t n)>;
+    explicit RecordingSink(Rule rule) : rule_(std::move(rule)) {}
+    void Log(const std::string& line) override { Lines.push_back(line); }
+    import::DuplicateReply AskDuplicate(const std::string& message) override { Asked.push_back(message);
+    return rule_(Asked.size());
+} std::vector<std::string> Lines;
+std::vector<std::string> Asked;
+
+private:
+Rule rule_;
+}; // namespace kvxtest
+
+// Without a window the folder walk's error box becomes an exception.
+class ThrowingFolderPage : public outlook::FolderPageView {
+public:
+    bool NewFileMode() const override { return true; }
+    std::string OpenDialogFileName() const override { return {}; }
+    void SetNextEnabled(bool) override {}
+    void SetCheckAllEnabled(bool) override {}
+    void SetUncheckAllEnabled(bool) override {}
+    void ShowErrorBox(const std::string& text, const std::string&) override { throw std::runtime_error(text); }
+    void CloseMainWindow() override {}
+};
+
+struct ImportChoices {
+    bool AddNoEmails = true;
+    bool UseEmail = false;
+};
+
+inline import::ImportOutcome ImportAll(outlook::OutlookApplication& application, TJvSimpleXML& document,
+                                       import::ImportSink& sink, ImportChoices choices = {}) {
+    outlook::MemoryCheckTree tree;
+    ThrowingFolderPage page;
+    outlook::FolderPageState state;
+    outlook::ContactFolderTree(application, tree, page, state).FillFoldersTree();
+    import::ImportRequest request;
+    request.Folders = import::TickedFolders(tree);
+    request.AddNoEmails = choices.AddNoEmails;
+    request.UseEmail = choices.UseEmail;
+    return import::ImportContacts(document, state.OutlookSession.get(), request, sink);
+}
+
+} // namespace kvxtest
