@@ -6,6 +6,8 @@
 #include "outlook/FolderTree.h"
 #include "outlook/MemoryCheckTree.h"
 
+#include "SilentFolderPage.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -25,17 +27,6 @@ public:
 } long Lines = 0;
 long Asked = 0;
 }; // namespace
-
-class QuietFolderPage : public outlook::FolderPageView {
-public:
-    bool NewFileMode() const override { return true; }
-    std::string OpenDialogFileName() const override { return {}; }
-    void SetNextEnabled(bool) override {}
-    void SetCheckAllEnabled(bool) override {}
-    void SetUncheckAllEnabled(bool) override {}
-    void ShowErrorBox(const std::string&, const std::string&) override {}
-    void CloseMainWindow() override {}
-};
 
 // prefix + n + suffix; appended piece by piece, which also keeps g++ 12's -Wrestrict quiet.
 std::u16string Text(const char16_t* prefix, long n, const char16_t* suffix = u"") {
@@ -73,7 +64,7 @@ void BM_ImportNewDocument(benchmark::State& state) {
     outlook::fake::FakeOutlook fake(Store(count));
     fake.SetLogging(false); // its log would grow with every read and cost more than the import
     outlook::MemoryCheckTree tree;
-    QuietFolderPage folderPage;
+    kvxtest::SilentFolderPage folderPage;
     outlook::FolderPageState folderState;
     outlook::ContactFolderTree(fake, tree, folderPage, folderState).FillFoldersTree();
     import::ImportRequest request;

@@ -7,6 +7,7 @@
 #include "cli/Progress.h"
 #include "cli/PspTarget.h"
 
+#include "contacts/ContactsFile.h"
 #include "contacts/JvSimpleXml.h"
 #include "import/ImportRun.h"
 #include "outlook/CodePage.h"
@@ -202,42 +203,6 @@ bool AskYesNo(const std::string& question) {
     }
 }
 
-// Compared on the native form of the name, which every file name has (a name outside
-// the ANSI code page has no narrow form on Windows).
-template <typename Char> bool IsContactsFileName(const std::basic_string<Char>& name) {
-    static const char wanted[] = "CONTACTS.XML";
-    if (name.size() != sizeof wanted - 1)
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        Char c = name[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<Char>(c - 'a' + 'A');
-        if (c != static_cast<Char>(wanted[i]))
-            return false;
-    }
-    return true;
-}
-
-// The contacts file of the folder: one already there under any letter case (a PSP reads
-// it whatever its case, so a second one would only hide it), else CONTACTS.XML.
-std::string TargetIn(const std::string& dir) {
-    std::string prefix = dir;
-    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\')
-        prefix += '/';
-    std::vector<std::string> present;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(std::filesystem::path(dir), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code kind;
-        if (IsContactsFileName(it->path().filename().native()) && !it->is_directory(kind))
-            present.push_back(it->path().filename().string()); // ASCII, as just tested
-    }
-    if (present.empty() || std::find(present.begin(), present.end(), "CONTACTS.XML") != present.end())
-        return prefix + "CONTACTS.XML";
-    std::sort(present.begin(), present.end());
-    return prefix + present.front();
-}
-
 bool Exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::path(path), ec);
@@ -245,7 +210,7 @@ bool Exists(const std::string& path) {
 
 // What would stop the save, found before any question of the run is asked.
 int CheckOutputFolder(const cli::Options& o) {
-    const std::string target = TargetIn(*o.OutputDir);
+    const std::string target = contacts::ContactsFileIn(*o.OutputDir);
     std::string problem = cli::FolderProblem(*o.OutputDir);
     if (!problem.empty()) {
         Error("Cannot create file \"" + target + "\". " + problem);
@@ -273,7 +238,7 @@ std::string Shown(const std::string& path) {
 }
 
 int Save(TJvSimpleXML& document, const cli::Options& o) {
-    const std::string target = TargetIn(*o.OutputDir);
+    const std::string target = contacts::ContactsFileIn(*o.OutputDir);
     if (Exists(target) && !o.Force) {
         if (!cli::IsTerminal(stdin)) {
             Error(target + " already exists; use --force to replace it");

@@ -8,6 +8,8 @@
 #include "wizard/JpegImage.h"
 #include "wizard/TextCodec.h"
 
+#include "contacts/ContactsFile.h"
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -44,11 +46,11 @@ const QImage& WizardPicture() {
 } // namespace
 
 bool IsContactsFileTarget(const QString& path) {
-    return IsContactsFileTarget(ToPath(path));
+    return contacts::IsContactsFileTarget(ToPath(path));
 }
 
 QString ContactsFileIn(const QString& folder) {
-    return FromPath(ContactsFileIn(ToPath(folder)));
+    return FromPath(contacts::ContactsFileIn(ToPath(folder)));
 }
 
 TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplication, QString homepage, QWidget* parent,

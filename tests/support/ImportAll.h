@@ -7,9 +7,10 @@
 #include "outlook/FolderTree.h"
 #include "outlook/MemoryCheckTree.h"
 
+#include "SilentFolderPage.h"
+
 #include <cstddef>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,18 +33,6 @@ private:
 Rule rule_;
 }; // namespace kvxtest
 
-// Without a window the folder walk's error box becomes an exception.
-class ThrowingFolderPage : public outlook::FolderPageView {
-public:
-    bool NewFileMode() const override { return true; }
-    std::string OpenDialogFileName() const override { return {}; }
-    void SetNextEnabled(bool) override {}
-    void SetCheckAllEnabled(bool) override {}
-    void SetUncheckAllEnabled(bool) override {}
-    void ShowErrorBox(const std::string& text, const std::string&) override { throw std::runtime_error(text); }
-    void CloseMainWindow() override {}
-};
-
 struct ImportChoices {
     bool AddNoEmails = true;
     bool UseEmail = false;
@@ -52,7 +41,7 @@ struct ImportChoices {
 inline import::ImportOutcome ImportAll(outlook::OutlookApplication& application, TJvSimpleXML& document,
                                        import::ImportSink& sink, ImportChoices choices = {}) {
     outlook::MemoryCheckTree tree;
-    ThrowingFolderPage page;
+    SilentFolderPage page;
     outlook::FolderPageState state;
     outlook::ContactFolderTree(application, tree, page, state).FillFoldersTree();
     import::ImportRequest request;

@@ -1,11 +1,10 @@
-// The folders page without a window, for tests that only need the folder tree built:
-// any error box it would show is a test failure.
+// The folders page without a window, for tests and benchmarks that only need the folder
+// tree built: the error box it would show, or closing the window, is an exception.
 #pragma once
 
 #include "outlook/FolderTree.h"
 
-#include <gtest/gtest.h>
-
+#include <stdexcept>
 #include <string>
 
 namespace kvxtest {
@@ -17,8 +16,8 @@ public:
     void SetNextEnabled(bool) override {}
     void SetCheckAllEnabled(bool) override {}
     void SetUncheckAllEnabled(bool) override {}
-    void ShowErrorBox(const std::string& text, const std::string&) override { ADD_FAILURE() << text; }
-    void CloseMainWindow() override { ADD_FAILURE() << "window closed"; }
+    void ShowErrorBox(const std::string& text, const std::string&) override { throw std::runtime_error(text); }
+    void CloseMainWindow() override { throw std::runtime_error("the window was closed"); }
 };
 
 } // namespace kvxtest

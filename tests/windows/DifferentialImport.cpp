@@ -4,22 +4,11 @@
 #include "outlook/FolderTree.h"
 #include "outlook/MemoryCheckTree.h"
 
-#include <stdexcept>
+#include "SilentFolderPage.h"
 
 namespace kvxtest {
 
 namespace {
-
-class FolderView : public outlook::FolderPageView {
-public:
-    bool NewFileMode() const override { return true; }
-    std::string OpenDialogFileName() const override { return {}; }
-    void SetNextEnabled(bool) override {}
-    void SetCheckAllEnabled(bool) override {}
-    void SetUncheckAllEnabled(bool) override {}
-    void ShowErrorBox(const std::string& text, const std::string&) override { throw std::runtime_error(text); }
-    void CloseMainWindow() override {}
-};
 
 // The log as text; every duplicate gets the case's answer, for all.
 class Sink : public import::ImportSink {
@@ -46,7 +35,7 @@ const std::vector<ImportCase>& DifferentialCases() {
 
 std::string ImportToXml(outlook::OutlookApplication& application, const ImportCase& importCase) {
     outlook::MemoryCheckTree tree;
-    FolderView folderView;
+    SilentFolderPage folderView;
     outlook::FolderPageState folderState;
     outlook::ContactFolderTree(application, tree, folderView, folderState).FillFoldersTree();
 

@@ -22,27 +22,7 @@
 
 namespace wizard::test {
 
-// One store with a mail folder and a contact folder holding two contacts and a
-// distribution list; the contacts are those of the documented example file.
-inline constexpr char kExampleStore[] = R"store(
-store "Personal Folders"
-  folder "Inbox" IPF.Note
-  folder "Contacts" IPF.Contact
-    contact
-      FullName "Ann Lee"
-      FileAs "Lee, Ann"
-      Email1Address "ann.lee"
-      Email1DisplayName "Ann Lee (ann.lee)"
-      HomeAddress "12 Mill Road Springfield"
-      HomeTelephoneNumber "01 23 45 67 89"
-      MobileTelephoneNumber "06 12 34 56 78"
-    item IPM.DistList
-      Subject "Friends"
-    contact
-      FullName "Zo\u00e9 O'Hara"
-      BusinessAddress "Smith & Sons, 4 Quay Street"
-      BusinessTelephoneNumber "01 98 76 54 32"
-)store";
+inline constexpr const char* kExampleStore = kvxtest::kExampleStore;
 
 // The file that the example store gives in new-file mode, byte for byte.
 inline const std::string& kExampleFile = kvxtest::kExampleContactsFile;

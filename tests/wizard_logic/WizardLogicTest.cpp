@@ -3,6 +3,8 @@
 #include "wizard/logic/WizardLogic.h"
 
 #include "ExampleContacts.h"
+#include "PageFlowTable.h"
+#include "contacts/ContactsFile.h"
 #include "fake/FakeOutlook.h"
 #include "outlook/MemoryCheckTree.h"
 
@@ -13,32 +15,13 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 namespace wizard {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kExampleStore[] = R"store(
-store "Personal Folders"
-  folder "Inbox" IPF.Note
-  folder "Contacts" IPF.Contact
-    contact
-      FullName "Ann Lee"
-      FileAs "Lee, Ann"
-      Email1Address "ann.lee"
-      Email1DisplayName "Ann Lee (ann.lee)"
-      HomeAddress "12 Mill Road Springfield"
-      HomeTelephoneNumber "01 23 45 67 89"
-      MobileTelephoneNumber "06 12 34 56 78"
-    item IPM.DistList
-      Subject "Friends"
-    contact
-      FullName "Zo\u00e9 O'Hara"
-      BusinessAddress "Smith & Sons, 4 Quay Street"
-      BusinessTelephoneNumber "01 98 76 54 32"
-)store";
+using kvxtest::kExampleStore;
 
 struct Box {
     std::string Text;
@@ -165,22 +148,15 @@ std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers,
 }
 }; // namespace
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "<unreadable>";
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // A scratch folder of the test's own.
 class ScratchDir {
 public:
     ScratchDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / (std::string("kvx_logic_") + info->name() + "_" +
-                                             std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        static int made = 0;
+        path_ = fs::temp_directory_path() /
+                (std::string("kvx_logic_") + info->name() + "_" +
+                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + std::to_string(++made));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -224,180 +200,71 @@ public:
 
 // ---- The transition table ------------------------------------------------------------
 
-using Step = std::function<void(Wizard&)>;
+namespace flow = kvxtest::flow;
 
-struct Expected {
-    int Page;
-    bool Open = true;
-    bool Header = true;
-    const char* Bold = nullptr; // checked while the header band shows
-    const char* Regular = nullptr;
-    bool PrevEnabled = true;
-    bool PrevVisible = true;
-    bool NextEnabled = true;
-    bool NextVisible = true;
-    const char* NextCaption = "Next >";
-    const char* CancelCaption = "Cancel";
-    // Pages 7 and 8 hide Previous and Next and leave their other states as they were.
-    bool Terminal = false;
+class LogicDriver : public flow::Driver {
+public:
+    void GoTo(int page) override { w.GoTo(page); }
+    // A window delivers no click to a button that is disabled or hidden.
+    void Next() override {
+        if (w.view.NextEnabled && w.view.NextVisible)
+            w.logic.btnNextClick();
+    }
+    void Prev() override {
+        if (w.view.PrevEnabled && w.view.PrevVisible)
+            w.logic.btnPrevClick();
+    }
+    void Cancel() override { w.logic.btnCancelClick(); }
+    void Proceed() override { w.logic.btnProcessClick(); }
+    void UncheckAll() override { w.logic.btnUncheckAllClick(); }
+    void ChooseExistingFile() override { w.view.SetAppendMode(true); }
+    void TickViewXml() override { w.view.ViewXmlTicked = true; }
+    void TickShowFolderOnClose() override { w.view.ShowFolder = true; }
+    void AnswerFolder(bool chooseScratch) override {
+        w.view.Folders.push_back(chooseScratch ? std::optional<std::string>(w.dir.Path()) : std::nullopt);
+    }
+    void AnswerYesNo(int answer) override { w.view.YesNo.push_back(answer); }
+    flow::Shown State() override {
+        const MemoryView& v = w.view;
+        EXPECT_EQ(v.Page, w.logic.CurrentPage());
+        flow::Shown s;
+        s.Page = v.Page;
+        s.Open = !v.Closed;
+        s.Header = v.HeaderVisible;
+        s.Bold = v.Bold;
+        s.Regular = v.Regular;
+        s.PrevEnabled = v.PrevEnabled;
+        s.PrevVisible = v.PrevVisible;
+        s.NextEnabled = v.NextEnabled;
+        s.NextVisible = v.NextVisible;
+        s.NextCaption = v.NextCaption;
+        s.CancelCaption = v.CancelCaption;
+        s.ProcessEnabled = v.ProcessEnabled;
+        for (const std::string& line : v.Log)
+            s.Log.push_back(AnsiText(line));
+        for (const std::string& line : v.Xml)
+            s.Preview += (s.Preview.empty() ? "" : "\n") + AnsiText(line);
+        return s;
+    }
+    std::string ScratchFolder() override { return w.dir.Path(); }
+    std::string ContactsFolder() override { return w.logic.ContactsFolder(); }
+    std::vector<std::string> OpenedFolders() override { return w.view.Opened; }
+    std::vector<std::string> ErrorBoxes() override {
+        std::vector<std::string> boxes;
+        for (const Box& box : w.view.Boxes)
+            if (box.Icon == MsgIcon::Error)
+                boxes.push_back(box.Text);
+        return boxes;
+    }
+
+    Wizard w;
 };
-
-struct Transition {
-    const char* Name;
-    Step Setup;
-    Step Event;
-    Expected Expect;
-    Step Check;
-};
-
-Step To(int page) {
-    return [page](Wizard& w) { w.GoTo(page); };
-}
-Step Then(Step a, Step b) {
-    return [a, b](Wizard& w) {
-        a(w);
-        b(w);
-    };
-}
-// A window delivers no click to a button that is disabled or hidden.
-const Step Next = [](Wizard& w) {
-    if (w.view.NextEnabled && w.view.NextVisible)
-        w.logic.btnNextClick();
-};
-const Step Prev = [](Wizard& w) {
-    if (w.view.PrevEnabled && w.view.PrevVisible)
-        w.logic.btnPrevClick();
-};
-const Step Cancel = [](Wizard& w) { w.logic.btnCancelClick(); };
-const Step Proceed = [](Wizard& w) { w.logic.btnProcessClick(); };
-const Step TickViewXml = [](Wizard& w) { w.view.ViewXmlTicked = true; };
-const Step TickShowFolder = [](Wizard& w) { w.view.ShowFolder = true; };
-const Step BrowseToScratch = [](Wizard& w) { w.view.Folders.push_back(w.dir.Path()); };
-const Step PutOldFile = [](Wizard& w) { std::ofstream(w.dir.File("CONTACTS.XML"), std::ios::binary) << "old"; };
-Step Answer(int yesNo) {
-    return [yesNo](Wizard& w) { w.view.YesNo.push_back(yesNo); };
-}
-
-constexpr const char* kTargetBold = "Create a new file or edit an existing one ?";
-constexpr const char* kTargetText = "What do you want to do ?";
-constexpr const char* kFoldersBold = "Contacts folders selection.";
-constexpr const char* kFoldersText = "Select the folders to include in the import process.";
-constexpr const char* kPrefsBold = "Preferences";
-constexpr const char* kPrefsText = "Set your preferences here.";
-constexpr const char* kProcessBold = "Generate the contacts list.";
-constexpr const char* kProcessText = "Click on 'Proceed' if you're ok with your settings. Else click on 'Previous'.";
-constexpr const char* kPreviewBold = "Generated XML Code.";
-constexpr const char* kPreviewText = "Here is the generated XML code. Click on 'Previous' to make changes.";
-constexpr const char* kSaveBold = "Save the generated contacts file.";
-constexpr const char* kSaveText = "Click on 'Save' to save the contacts file.";
-
-constexpr Expected kWelcome{pgWelcome, true, false, nullptr, nullptr, false};
-constexpr Expected kTarget{pgTarget, true, true, kTargetBold, kTargetText};
-constexpr Expected kFolders{pgFolders, true, true, kFoldersBold, kFoldersText};
-constexpr Expected kPrefs{pgPreferences, true, true, kPrefsBold, kPrefsText};
-constexpr Expected kProcessFresh{pgProcess, true, true, kProcessBold, kProcessText, true, true, false};
-constexpr Expected kProcessDone{pgProcess, true, true, kProcessBold, kProcessText};
-constexpr Expected kPreview{pgPreview, true, true, kPreviewBold, kPreviewText};
-constexpr Expected kSave{pgSave, true, true, kSaveBold, kSaveText, true, true, true, true, "Save"};
-constexpr Expected kEnd(int page, bool open = true) {
-    return {page, open, false, nullptr, nullptr, false, false, false, false, nullptr, "Close", true};
-}
-
-std::vector<Transition> Transitions() {
-    auto fileWritten = [](Wizard& w) {
-        EXPECT_EQ(ReadBytes(w.dir.File("CONTACTS.XML")), kvxtest::kExampleContactsFile);
-        EXPECT_EQ(w.logic.ContactsFolder(), w.dir.Path());
-    };
-    auto fileKept = [](Wizard& w) { EXPECT_EQ(ReadBytes(w.dir.File("CONTACTS.XML")), "old"); };
-    auto nothingOpened = [](Wizard& w) { EXPECT_TRUE(w.view.Opened.empty()); };
-    Expected targetExistingMode = kTarget;
-    targetExistingMode.NextEnabled = false;
-    Expected foldersNoneTicked = kFolders;
-    foldersNoneTicked.NextEnabled = false;
-
-    return {
-        {"0 Next", {}, Next, kTarget, {}},
-        {"1 Next in new-file mode", To(1), Next, kFolders, {}},
-        {"1 Next in existing-file mode without a file", Then(To(1), [](Wizard& w) { w.logic.Label6Click(); }), Next,
-         targetExistingMode, [](Wizard& w) { EXPECT_TRUE(w.view.FileControlsEnabled); }},
-        {"2 Next", To(2), Next, kPrefs, {}},
-        {"2 Next with every folder unticked",
-         Then(To(2), [](Wizard& w) { w.logic.btnUncheckAllClick(); }),
-         Next,
-         foldersNoneTicked,
-         {}},
-        {"3 Next", To(3), Next, kProcessFresh,
-         [](Wizard& w) {
-             EXPECT_TRUE(w.view.ProcessEnabled);
-             EXPECT_EQ(w.view.Log, import::IntroductionLines());
-         }},
-        {"4 Next, cbViewXML ticked", Then(To(4), Then(Proceed, TickViewXml)), Next, kPreview,
-         [](Wizard& w) {
-             ASSERT_GE(w.view.Xml.size(), 2u);
-             EXPECT_EQ(w.view.Xml[0], "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>");
-             EXPECT_EQ(w.view.Xml[1], "<contacts>");
-         }},
-        {"4 Next, cbViewXML not ticked", Then(To(4), Proceed), Next, kSave, {}},
-        {"5 Next", Then(Then(To(4), TickViewXml), To(5)), Next, kSave, {}},
-        {"6 Save, folder browser cancelled", Then(To(6), [](Wizard& w) { w.view.Folders.push_back(std::nullopt); }),
-         Next, kSave, [](Wizard& w) { EXPECT_FALSE(fs::exists(w.dir.File("CONTACTS.XML"))); }},
-        {"6 Save into a folder without the file", Then(To(6), BrowseToScratch), Next, kEnd(pgFinished), fileWritten},
-        {"6 Save, overwrite declined", Then(Then(To(6), PutOldFile), Then(BrowseToScratch, Answer(mrNo))), Next, kSave,
-         fileKept},
-        {"6 Save, overwrite confirmed", Then(Then(To(6), PutOldFile), Then(BrowseToScratch, Answer(mrYes))), Next,
-         kEnd(pgFinished), fileWritten},
-        {"1 Previous", To(1), Prev, kWelcome, {}},
-        {"2 Previous", To(2), Prev, kTarget, {}},
-        {"3 Previous", To(3), Prev, kFolders, {}},
-        {"4 Previous", To(4), Prev, kPrefs, {}},
-        {"5 Previous keeps the run", Then(Then(To(4), TickViewXml), To(5)), Prev, kProcessDone,
-         [](Wizard& w) {
-             EXPECT_FALSE(w.view.ProcessEnabled);
-             EXPECT_EQ(w.view.Log.back(), "   Click on 'Next'.");
-         }},
-        {"6 Previous, cbViewXML ticked", Then(Then(To(4), TickViewXml), To(6)), Prev, kPreview, {}},
-        {"6 Previous, cbViewXML not ticked", To(6), Prev, kProcessDone, {}},
-        {"0 Cancel", {}, Cancel, kEnd(pgCancelled), {}},
-        {"3 Cancel", To(3), Cancel, kEnd(pgCancelled), {}},
-        {"6 Cancel", To(6), Cancel, kEnd(pgCancelled),
-         [](Wizard& w) { EXPECT_FALSE(fs::exists(w.dir.File("CONTACTS.XML"))); }},
-        {"7 Close", Then(To(3), Cancel), Cancel, kEnd(pgCancelled, false), nothingOpened},
-        {"8 Close, cbShowFolderOnClose ticked", Then(Then(To(6), BrowseToScratch), Then(Next, TickShowFolder)), Cancel,
-         kEnd(pgFinished, false), [](Wizard& w) { EXPECT_EQ(w.view.Opened, std::vector<std::string>{w.dir.Path()}); }},
-        {"8 Close, cbShowFolderOnClose not ticked", Then(Then(To(6), BrowseToScratch), Next), Cancel,
-         kEnd(pgFinished, false), nothingOpened},
-    };
-}
 
 TEST(WizardLogic, TransitionTable) {
-    for (const Transition& row : Transitions()) {
+    for (const flow::Transition& row : flow::Transitions()) {
         SCOPED_TRACE(row.Name);
-        Wizard w;
-        if (row.Setup)
-            row.Setup(w);
-        row.Event(w);
-        const Expected& e = row.Expect;
-        const MemoryView& v = w.view;
-        EXPECT_EQ(w.logic.CurrentPage(), e.Page);
-        EXPECT_EQ(v.Page, e.Page);
-        EXPECT_EQ(!v.Closed, e.Open);
-        EXPECT_EQ(v.HeaderVisible, e.Header);
-        if (e.Header) {
-            EXPECT_EQ(v.Bold, e.Bold);
-            EXPECT_EQ(v.Regular, e.Regular);
-        }
-        EXPECT_EQ(v.PrevVisible, e.PrevVisible);
-        EXPECT_EQ(v.NextVisible, e.NextVisible);
-        if (!e.Terminal) {
-            EXPECT_EQ(v.PrevEnabled, e.PrevEnabled);
-            EXPECT_EQ(v.NextEnabled, e.NextEnabled);
-            EXPECT_EQ(v.NextCaption, e.NextCaption);
-        }
-        EXPECT_EQ(v.CancelCaption, e.CancelCaption);
-        if (row.Check)
-            row.Check(w);
-        for (const Box& box : v.Boxes)
-            EXPECT_NE(box.Icon, MsgIcon::Error) << box.Text;
+        LogicDriver driver;
+        flow::RunRow(driver, row);
     }
 }
 
@@ -500,13 +367,13 @@ TEST(WizardLogic, TargetCheckAndTheFileThatASaveReplaces) {
         {dir.File("missing/CONTACTS.XML"), false},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(IsContactsFileTarget(row.Path), row.Target) << row.Path;
+        EXPECT_EQ(contacts::IsContactsFileTarget(row.Path), row.Target) << row.Path;
 
     // The file already there is replaced under its own name; an exact spelling wins.
-    EXPECT_EQ(ContactsFileIn(dir.Path()), dir.File("contacts.xml"));
+    EXPECT_EQ(contacts::ContactsFileIn(dir.Path()), dir.File("contacts.xml"));
     std::ofstream(dir.File("CONTACTS.XML"), std::ios::binary) << "x";
-    EXPECT_EQ(ContactsFileIn(dir.Path()), dir.File("CONTACTS.XML"));
-    EXPECT_EQ(ContactsFileIn(dir.File("CONTACTS.XML.d")), dir.File("CONTACTS.XML.d/CONTACTS.XML"));
+    EXPECT_EQ(contacts::ContactsFileIn(dir.Path()), dir.File("CONTACTS.XML"));
+    EXPECT_EQ(contacts::ContactsFileIn(dir.File("CONTACTS.XML.d")), dir.File("CONTACTS.XML.d/CONTACTS.XML"));
 }
 
 TEST(WizardLogic, TheSaveBrowserStartsAtTheLastFolderThenThePspThenHome) {

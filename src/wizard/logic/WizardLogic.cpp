@@ -1,5 +1,6 @@
 #include "wizard/logic/WizardLogic.h"
 
+#include "contacts/ContactsFile.h"
 #include "outlook/CodePage.h"
 
 #include <algorithm>
@@ -12,41 +13,6 @@ namespace wizard {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr char kContactsFileName[] = "CONTACTS.XML";
-
-bool IsContactsFileName(const std::string& name) {
-    if (name.size() != sizeof kContactsFileName - 1)
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != kContactsFileName[i])
-            return false;
-    }
-    return true;
-}
-
-std::string FileNameOf(const std::string& path) {
-#ifdef _WIN32
-    const std::size_t slash = path.find_last_of("/\\");
-#else
-    const std::size_t slash = path.rfind('/');
-#endif
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/')
-        return folder + name;
-    return folder + '/' + name;
-}
-
-bool IsFile(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::path(path), ec);
-}
 
 bool IsFolder(const std::string& path) {
     std::error_code ec;
@@ -104,28 +70,6 @@ std::string AnsiText(const std::string& ansi) {
 
 std::string MessageText(const std::string& message) {
     return IsUtf8(message) ? message : AnsiText(message);
-}
-
-bool IsContactsFileTarget(const std::string& path) {
-    return !path.empty() && IsFile(path) && IsContactsFileName(FileNameOf(path));
-}
-
-std::string ContactsFileIn(const std::string& folder) {
-    const std::string exact = JoinPath(folder, kContactsFileName);
-    if (IsFile(exact))
-        return exact;
-    // On a file system that tells letter case apart the file the user copied there may be
-    // spelled otherwise; it is still the one file Velmora reads, so it is replaced, not joined.
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (IsContactsFileName(name) && IsFile(JoinPath(folder, name)))
-            names.push_back(name);
-    }
-    if (names.empty())
-        return exact;
-    return JoinPath(folder, *std::min_element(names.begin(), names.end()));
 }
 
 std::string HomeStartFolder() {
@@ -304,7 +248,7 @@ void WizardLogic::edtXMLFileChange() {
         SetNextEnabled(true);
         return;
     }
-    SetNextEnabled(IsContactsFileTarget(view_.XmlFileText()));
+    SetNextEnabled(contacts::IsContactsFileTarget(view_.XmlFileText()));
 }
 
 void WizardLogic::btnBrowseClick() {
@@ -463,7 +407,7 @@ bool WizardLogic::SaveContactsFile() {
     if (!chosen)
         return false;
     folder = *chosen;
-    const std::string target = ContactsFileIn(*chosen);
+    const std::string target = contacts::ContactsFileIn(*chosen);
     if (Exists(target) &&
         view_.MessageBox("This folder already contains a Velmora contacts file. Overwrite it?",
                          "Overwrite the contacts file ?", MsgIcon::Warning, MsgButtons::YesNo) != mrYes)

@@ -32,15 +32,6 @@ PspPlaces ConnectedPsp();
 // The user's home folder.
 std::string HomeStartFolder();
 
-// The target check of the file page: an existing file (not a folder) whose name, with
-// only the ASCII letters upper-cased, is CONTACTS.XML.
-bool IsContactsFileTarget(const std::string& path);
-
-// The file in folder that the save replaces: the one whose name is CONTACTS.XML in any
-// ASCII letter case (that exact spelling first when several are there), else the path
-// of a new CONTACTS.XML there.
-std::string ContactsFileIn(const std::string& folder);
-
 // An error's message as UTF-8: file errors carry file-system names, Outlook errors
 // carry code-page text, so the bytes are kept when they are valid UTF-8.
 std::string MessageText(const std::string& message);
