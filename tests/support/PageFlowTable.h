@@ -39,7 +39,17 @@ class Driver {
 public:
     virtual ~Driver() = default;
     // Next until the page is reached, with a successful import on the way past page 4.
-    virtual void GoTo(int page) = 0;
+    void GoTo(int page) {
+        for (Shown s = State(); s.Page < page && s.Page < kSave; s = State()) {
+            if (s.Page == kProcess && !s.NextEnabled)
+                Proceed();
+            Next();
+            if (State().Page == s.Page) {
+                ADD_FAILURE() << "stuck on page " << s.Page;
+                return;
+            }
+        }
+    }
     // Clicks; a disabled or hidden button takes none.
     virtual void Next() = 0;
     virtual void Prev() = 0;

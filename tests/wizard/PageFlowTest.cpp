@@ -23,63 +23,8 @@ std::vector<std::string> Lines(const QStringList& list) {
 
 const std::vector<std::string>& kProcessIntro = flow::kProcessIntro;
 
-class WidgetDriver : public flow::Driver {
-public:
-    void GoTo(int page) override { w.GoTo(page); }
-    void Next() override { w.Next(); }
-    void Prev() override { w.Prev(); }
-    void Cancel() override { w.Cancel(); }
-    void Proceed() override { w.Proceed(); }
-    void UncheckAll() override { w.ui().btnUncheckAll->click(); }
-    void ChooseExistingFile() override { w.ui().rdAppend->click(); }
-    void TickViewXml() override { w.ui().cbViewXML->setChecked(true); }
-    void TickShowFolderOnClose() override { w.ui().cbShowFolderOnClose->setChecked(true); }
-    void AnswerFolder(bool chooseScratch) override {
-        w.shell.FolderAnswers.push_back(chooseScratch ? std::optional<QString>(w.Dir()) : std::nullopt);
-    }
-    void AnswerYesNo(int answer) override { w.shell.YesNoAnswers.push_back(answer); }
-    flow::Shown State() override {
-        Ui::TForm1& ui = w.ui();
-        flow::Shown s;
-        s.Page = w.form.CurrentPage();
-        s.Open = w.form.isVisible();
-        // The band and its shape always go together.
-        s.Header = ui.pnlHeader->isVisibleTo(&w.form);
-        EXPECT_EQ(ui.Shape1->isVisibleTo(&w.form), s.Header);
-        s.Bold = ui.lblhdrboldtext->text().toStdString();
-        s.Regular = ui.lblhdrtext->text().toStdString();
-        s.PrevEnabled = ui.btnPrev->isEnabled();
-        s.PrevVisible = ui.btnPrev->isVisibleTo(&w.form);
-        s.NextEnabled = ui.btnNext->isEnabled();
-        s.NextVisible = ui.btnNext->isVisibleTo(&w.form);
-        s.NextCaption = ui.btnNext->text().toStdString();
-        s.CancelCaption = ui.btnCancel->text().toStdString();
-        s.ProcessEnabled = ui.btnProcess->isEnabled();
-        s.Log = Lines(w.form.LogLines());
-        s.Preview = ui.mXML->toPlainText().toStdString();
-        return s;
-    }
-    std::string ScratchFolder() override { return ToPath(w.Dir()); }
-    std::string ContactsFolder() override { return w.form.ContactsFolder(); }
-    std::vector<std::string> OpenedFolders() override {
-        std::vector<std::string> opened;
-        for (const QString& folder : w.shell.OpenedFolders)
-            opened.push_back(ToPath(folder));
-        return opened;
-    }
-    std::vector<std::string> ErrorBoxes() override {
-        std::vector<std::string> boxes;
-        for (const ShownMessage& m : w.shell.Messages)
-            if (m.Icon == MsgIcon::Error)
-                boxes.push_back(m.Text.toStdString());
-        return boxes;
-    }
-
-    WizardHarness w;
-};
-
 flow::Step Key(Qt::Key key) {
-    return [key](flow::Driver& d) { QTest::keyClick(&static_cast<WidgetDriver&>(d).w.form, key); };
+    return [key](flow::Driver& d) { QTest::keyClick(&static_cast<WizardHarness&>(d).form, key); };
 }
 
 TEST(PageFlow, TransitionTable) {
@@ -88,7 +33,7 @@ TEST(PageFlow, TransitionTable) {
     const flow::Step toFinishedShowingFolder =
         flow::Then(flow::Then(flow::To(6), flow::BrowseToScratch), flow::Then(flow::Next, flow::TickShowFolder));
     rows.push_back({"8 title-bar close, cbShowFolderOnClose ticked", toFinishedShowingFolder,
-                    [](flow::Driver& d) { static_cast<WidgetDriver&>(d).w.form.close(); },
+                    [](flow::Driver& d) { static_cast<WizardHarness&>(d).form.close(); },
                     flow::EndPage(flow::kFinished, false),
                     [](flow::Driver& d) { EXPECT_TRUE(d.OpenedFolders().empty()); }});
     rows.push_back({"8 Esc, cbShowFolderOnClose ticked", toFinishedShowingFolder, Key(Qt::Key_Escape),
@@ -100,8 +45,8 @@ TEST(PageFlow, TransitionTable) {
     rows.push_back({"7 Enter", flow::Cancel, Key(Qt::Key_Return), flow::EndPage(flow::kCancelled), {}});
     for (const flow::Transition& row : rows) {
         SCOPED_TRACE(row.Name);
-        WidgetDriver driver;
-        flow::RunRow(driver, row);
+        WizardHarness w;
+        flow::RunRow(w, row);
     }
 }
 

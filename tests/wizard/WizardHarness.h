@@ -3,9 +3,11 @@
 #pragma once
 
 #include "ExampleContacts.h"
+#include "PageFlowTable.h"
 
 #include "ScriptedShell.h"
 #include "ui_Unit1.h"
+#include "wizard/TextCodec.h"
 #include "wizard/Unit1.h"
 
 #include "fake/FakeOutlook.h"
@@ -42,7 +44,7 @@ inline void WriteBytes(const QString& path, const std::string& bytes) {
     ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
 }
 
-class WizardHarness {
+class WizardHarness : public kvxtest::flow::Driver {
 public:
     explicit WizardHarness(const std::string& store = kExampleStore, PspLocator psp = {})
         : outlook(outlook::fake::ParseOutlookDescription(store)),
@@ -54,23 +56,55 @@ public:
     QString Dir() const { return temp.path(); }
     QString DirFile(const QString& name) const { return QDir(temp.path()).filePath(name); }
 
-    void Next() { ui().btnNext->click(); }
-    void Prev() { ui().btnPrev->click(); }
-    void Cancel() { ui().btnCancel->click(); }
-    void Proceed() { ui().btnProcess->click(); }
-
-    // Next until the page is reached, with a successful import on the way past page 4.
-    void GoTo(int page) {
-        while (form.CurrentPage() < page && form.CurrentPage() < pgSave) {
-            if (form.CurrentPage() == pgProcess && !ui().btnNext->isEnabled())
-                Proceed();
-            const int before = form.CurrentPage();
-            Next();
-            if (form.CurrentPage() == before) {
-                ADD_FAILURE() << "stuck on page " << before;
-                return;
-            }
-        }
+    // flow::Driver
+    void Next() override { ui().btnNext->click(); }
+    void Prev() override { ui().btnPrev->click(); }
+    void Cancel() override { ui().btnCancel->click(); }
+    void Proceed() override { ui().btnProcess->click(); }
+    void UncheckAll() override { ui().btnUncheckAll->click(); }
+    void ChooseExistingFile() override { ui().rdAppend->click(); }
+    void TickViewXml() override { ui().cbViewXML->setChecked(true); }
+    void TickShowFolderOnClose() override { ui().cbShowFolderOnClose->setChecked(true); }
+    void AnswerFolder(bool chooseScratch) override {
+        shell.FolderAnswers.push_back(chooseScratch ? std::optional<QString>(Dir()) : std::nullopt);
+    }
+    void AnswerYesNo(int answer) override { shell.YesNoAnswers.push_back(answer); }
+    kvxtest::flow::Shown State() override {
+        Ui::TForm1& c = ui();
+        kvxtest::flow::Shown s;
+        s.Page = form.CurrentPage();
+        s.Open = form.isVisible();
+        // The band and its shape always go together.
+        s.Header = c.pnlHeader->isVisibleTo(&form);
+        EXPECT_EQ(c.Shape1->isVisibleTo(&form), s.Header);
+        s.Bold = c.lblhdrboldtext->text().toStdString();
+        s.Regular = c.lblhdrtext->text().toStdString();
+        s.PrevEnabled = c.btnPrev->isEnabled();
+        s.PrevVisible = c.btnPrev->isVisibleTo(&form);
+        s.NextEnabled = c.btnNext->isEnabled();
+        s.NextVisible = c.btnNext->isVisibleTo(&form);
+        s.NextCaption = c.btnNext->text().toStdString();
+        s.CancelCaption = c.btnCancel->text().toStdString();
+        s.ProcessEnabled = c.btnProcess->isEnabled();
+        for (const QString& line : form.LogLines())
+            s.Log.push_back(line.toStdString());
+        s.Preview = c.mXML->toPlainText().toStdString();
+        return s;
+    }
+    std::string ScratchFolder() override { return ToPath(Dir()); }
+    std::string ContactsFolder() override { return form.ContactsFolder(); }
+    std::vector<std::string> OpenedFolders() override {
+        std::vector<std::string> opened;
+        for (const QString& folder : shell.OpenedFolders)
+            opened.push_back(ToPath(folder));
+        return opened;
+    }
+    std::vector<std::string> ErrorBoxes() override {
+        std::vector<std::string> boxes;
+        for (const ShownMessage& m : shell.Messages)
+            if (m.Icon == MsgIcon::Error)
+                boxes.push_back(m.Text.toStdString());
+        return boxes;
     }
 
     ScriptedShell shell;

@@ -171,25 +171,62 @@ private:
     fs::path path_;
 };
 
-class Wizard {
+class Wizard : public kvxtest::flow::Driver {
 public:
     explicit Wizard(const std::string& store = kExampleStore, PspLocator psp = {})
         : outlook(outlook::fake::ParseOutlookDescription(store)), logic(view, outlook, std::move(psp)) {
         view.Logic = &logic;
         logic.FormCreate();
     }
-    // Next until the page is reached, with a successful import on the way past page 4.
-    void GoTo(int page) {
-        while (logic.CurrentPage() < page && logic.CurrentPage() < pgSave) {
-            if (logic.CurrentPage() == pgProcess && !view.NextEnabled)
-                logic.btnProcessClick();
-            const int before = logic.CurrentPage();
+    // flow::Driver. A window delivers no click to a button that is disabled or hidden.
+    void Next() override {
+        if (view.NextEnabled && view.NextVisible)
             logic.btnNextClick();
-            if (logic.CurrentPage() == before) {
-                ADD_FAILURE() << "stuck on page " << before;
-                return;
-            }
-        }
+    }
+    void Prev() override {
+        if (view.PrevEnabled && view.PrevVisible)
+            logic.btnPrevClick();
+    }
+    void Cancel() override { logic.btnCancelClick(); }
+    void Proceed() override { logic.btnProcessClick(); }
+    void UncheckAll() override { logic.btnUncheckAllClick(); }
+    void ChooseExistingFile() override { view.SetAppendMode(true); }
+    void TickViewXml() override { view.ViewXmlTicked = true; }
+    void TickShowFolderOnClose() override { view.ShowFolder = true; }
+    void AnswerFolder(bool chooseScratch) override {
+        view.Folders.push_back(chooseScratch ? std::optional<std::string>(dir.Path()) : std::nullopt);
+    }
+    void AnswerYesNo(int answer) override { view.YesNo.push_back(answer); }
+    kvxtest::flow::Shown State() override {
+        EXPECT_EQ(view.Page, logic.CurrentPage());
+        kvxtest::flow::Shown s;
+        s.Page = view.Page;
+        s.Open = !view.Closed;
+        s.Header = view.HeaderVisible;
+        s.Bold = view.Bold;
+        s.Regular = view.Regular;
+        s.PrevEnabled = view.PrevEnabled;
+        s.PrevVisible = view.PrevVisible;
+        s.NextEnabled = view.NextEnabled;
+        s.NextVisible = view.NextVisible;
+        s.NextCaption = view.NextCaption;
+        s.CancelCaption = view.CancelCaption;
+        s.ProcessEnabled = view.ProcessEnabled;
+        for (const std::string& line : view.Log)
+            s.Log.push_back(AnsiText(line));
+        for (const std::string& line : view.Xml)
+            s.Preview += (s.Preview.empty() ? "" : "\n") + AnsiText(line);
+        return s;
+    }
+    std::string ScratchFolder() override { return dir.Path(); }
+    std::string ContactsFolder() override { return logic.ContactsFolder(); }
+    std::vector<std::string> OpenedFolders() override { return view.Opened; }
+    std::vector<std::string> ErrorBoxes() override {
+        std::vector<std::string> boxes;
+        for (const Box& box : view.Boxes)
+            if (box.Icon == MsgIcon::Error)
+                boxes.push_back(box.Text);
+        return boxes;
     }
 
     MemoryView view;
@@ -202,69 +239,11 @@ public:
 
 namespace flow = kvxtest::flow;
 
-class LogicDriver : public flow::Driver {
-public:
-    void GoTo(int page) override { w.GoTo(page); }
-    // A window delivers no click to a button that is disabled or hidden.
-    void Next() override {
-        if (w.view.NextEnabled && w.view.NextVisible)
-            w.logic.btnNextClick();
-    }
-    void Prev() override {
-        if (w.view.PrevEnabled && w.view.PrevVisible)
-            w.logic.btnPrevClick();
-    }
-    void Cancel() override { w.logic.btnCancelClick(); }
-    void Proceed() override { w.logic.btnProcessClick(); }
-    void UncheckAll() override { w.logic.btnUncheckAllClick(); }
-    void ChooseExistingFile() override { w.view.SetAppendMode(true); }
-    void TickViewXml() override { w.view.ViewXmlTicked = true; }
-    void TickShowFolderOnClose() override { w.view.ShowFolder = true; }
-    void AnswerFolder(bool chooseScratch) override {
-        w.view.Folders.push_back(chooseScratch ? std::optional<std::string>(w.dir.Path()) : std::nullopt);
-    }
-    void AnswerYesNo(int answer) override { w.view.YesNo.push_back(answer); }
-    flow::Shown State() override {
-        const MemoryView& v = w.view;
-        EXPECT_EQ(v.Page, w.logic.CurrentPage());
-        flow::Shown s;
-        s.Page = v.Page;
-        s.Open = !v.Closed;
-        s.Header = v.HeaderVisible;
-        s.Bold = v.Bold;
-        s.Regular = v.Regular;
-        s.PrevEnabled = v.PrevEnabled;
-        s.PrevVisible = v.PrevVisible;
-        s.NextEnabled = v.NextEnabled;
-        s.NextVisible = v.NextVisible;
-        s.NextCaption = v.NextCaption;
-        s.CancelCaption = v.CancelCaption;
-        s.ProcessEnabled = v.ProcessEnabled;
-        for (const std::string& line : v.Log)
-            s.Log.push_back(AnsiText(line));
-        for (const std::string& line : v.Xml)
-            s.Preview += (s.Preview.empty() ? "" : "\n") + AnsiText(line);
-        return s;
-    }
-    std::string ScratchFolder() override { return w.dir.Path(); }
-    std::string ContactsFolder() override { return w.logic.ContactsFolder(); }
-    std::vector<std::string> OpenedFolders() override { return w.view.Opened; }
-    std::vector<std::string> ErrorBoxes() override {
-        std::vector<std::string> boxes;
-        for (const Box& box : w.view.Boxes)
-            if (box.Icon == MsgIcon::Error)
-                boxes.push_back(box.Text);
-        return boxes;
-    }
-
-    Wizard w;
-};
-
 TEST(WizardLogic, TransitionTable) {
     for (const flow::Transition& row : flow::Transitions()) {
         SCOPED_TRACE(row.Name);
-        LogicDriver driver;
-        flow::RunRow(driver, row);
+        Wizard w;
+        flow::RunRow(w, row);
     }
 }
 
