@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the Qt-free parts for Windows with mingw-w64 and runs their tests under
+# Cross-builds the Windows half of the project with mingw-w64 and runs its tests under
 # Wine, headless. Every piece of Wine state lives in the build folder.
 # Usage: scripts/test-windows.sh [BUILD_DIR]   (default: build/windows)
 set -euo pipefail
@@ -15,7 +15,7 @@ if command -v ccache > /dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 fi
-cmake -S "$root/windows" -B "$build" -G "Unix Makefiles" -Wno-dev "${launcher[@]}" \
+cmake -S "$root" -B "$build" -G "Unix Makefiles" -Wno-dev "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON
 cmake --build "$build" -j"$jobs"
 
