@@ -8,7 +8,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build/windows}")
 jobs=${JOBS:-$(nproc)}
 
-"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 libwine-dev
+"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 libwine-dev \
+    libz-mingw-w64-dev dpkg-dev
+# libpff for mingw-w64 from Debian's source package, once per build folder.
+JOBS=$jobs "$root/scripts/libpff-mingw.sh" "$build/libpff-src" "$build/libpff"
 
 launcher=()
 if command -v ccache > /dev/null; then
@@ -16,7 +19,8 @@ if command -v ccache > /dev/null; then
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 fi
 cmake -S "$root" -B "$build" -G "Unix Makefiles" -Wno-dev "${launcher[@]}" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON \
+    -DKVX_WITH_PFF=ON -DKVX_PFF_PREFIX="$build/libpff"
 cmake --build "$build" -j"$jobs"
 
 # One Wine process lives for the whole run: Wine starts its desktop process with the
