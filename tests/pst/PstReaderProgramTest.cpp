@@ -124,7 +124,8 @@ TEST(PstReaderProgram, AReaderThatKeepsReportingProgressIsWaitedFor) {
     EXPECT_GE(Clock::now() - start, works);
 }
 
-// Windows accepts forward slashes and ".." in a file's name; the reader must too.
+// Windows accepts forward slashes and ".." in a file's name, and Outlook's own folder has a
+// space in its name; the reader must take them all.
 TEST(PstReaderProgram, TheFileIsReadWhateverSpellingOfItsNameTheSystemAccepts) {
     psttest::ScratchDir dir;
     const std::string path = Written(dir, "store");
@@ -133,7 +134,10 @@ TEST(PstReaderProgram, TheFileIsReadWhateverSpellingOfItsNameTheSystemAccepts) {
     std::replace(slashes.begin(), slashes.end(), '\\', '/');
     const std::string upAndBack =
         (std::filesystem::path(dir.File("sub")) / ".." / std::filesystem::path(path).filename()).string();
-    for (const std::string& name : {slashes, upAndBack}) {
+    std::filesystem::create_directory(dir.File("Outlook Files"));
+    const std::string spaced = (std::filesystem::path(dir.File("Outlook Files")) / " my  store .pst").string();
+    std::filesystem::copy_file(path, spaced);
+    for (const std::string& name : {slashes, upAndBack, spaced}) {
         SCOPED_TRACE(name);
         auto app = pst::MakePstApplication({name});
         EXPECT_EQ(psttest::Dump(*app, false), kExpected);
