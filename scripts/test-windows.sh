@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the Qt-free parts for Windows with mingw-w64 and runs their tests under
+# Cross-builds the Windows half of the project with mingw-w64 and runs its tests under
 # Wine, headless. Every piece of Wine state lives in the build folder.
 # Usage: scripts/test-windows.sh [BUILD_DIR]   (default: build/windows)
 set -euo pipefail
@@ -8,15 +8,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build/windows}")
 jobs=${JOBS:-$(nproc)}
 
-"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 libwine-dev
+"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 libwine-dev \
+    libz-mingw-w64-dev dpkg-dev
+# libpff for mingw-w64 from Debian's source package, once per build folder.
+JOBS=$jobs "$root/scripts/libpff-mingw.sh" "$build/libpff-src" "$build/libpff"
 
 launcher=()
 if command -v ccache > /dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 fi
-cmake -S "$root/windows" -B "$build" -G "Unix Makefiles" -Wno-dev "${launcher[@]}" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON
+cmake -S "$root" -B "$build" -G "Unix Makefiles" -Wno-dev "${launcher[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON \
+    -DKVX_WITH_PFF=ON -DKVX_PFF_PREFIX="$build/libpff"
 cmake --build "$build" -j"$jobs"
 
 # One Wine process lives for the whole run: Wine starts its desktop process with the

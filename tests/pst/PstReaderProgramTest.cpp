@@ -10,11 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 using namespace outlook;
 using Clock = std::chrono::steady_clock;
@@ -43,12 +49,42 @@ std::string Written(const psttest::ScratchDir& dir, const std::string& scenario)
     return psttest::WriteStores(dir, fake::ParseOutlookDescription(kStore), scenario + ".pst")[0];
 }
 
+// The shortest inactivity timeout that a started program's first report always beats:
+// under Wine, starting a program takes a good part of a second.
+#if defined(_WIN32)
+constexpr std::chrono::milliseconds kShortTimeout{3000};
+#else
+constexpr std::chrono::milliseconds kShortTimeout{300};
+#endif
+
+// How the error names a timeout.
+std::string Seconds(std::chrono::milliseconds d) {
+    return d.count() % 1000 == 0 ? std::to_string(d.count() / 1000) + " s" : std::to_string(d.count()) + " ms";
+}
+
 pst::PstOptions Double(std::chrono::milliseconds timeout) {
     return pst::PstOptions{timeout, KVX_READER_DOUBLE};
 }
 
 TEST(PstReaderProgram, TheBuiltReaderIsFoundFromThisBuildTree) {
-    EXPECT_EQ(pst::FindReaderProgram(), KVX_PSTREAD);
+    const std::string found = pst::FindReaderProgram();
+    ASSERT_FALSE(found.empty());
+    // On Windows the same file has a name with Wine's drive letter and backslashes.
+    EXPECT_TRUE(std::filesystem::equivalent(found, KVX_PSTREAD)) << found;
+}
+
+// Whether the process that had this id has ended (and, on POSIX, been reaped).
+bool ProcessGone(long pid) {
+#if defined(_WIN32)
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return true;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+#else
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#endif
 }
 
 // Forking a process whose other threads hold locks (ICU's converter cache, the memory
@@ -78,13 +114,34 @@ TEST(PstReaderProgram, StartedFromAProcessWithBusyThreadsTheReadsComplete) {
 
 TEST(PstReaderProgram, AReaderThatKeepsReportingProgressIsWaitedFor) {
     psttest::ScratchDir dir;
-    // Works for 1.5 s, reporting every 100 ms, against a timeout of 0.4 s.
-    const std::string path = Written(dir, "slow-1500");
-    auto app = pst::MakePstApplication({path}, Double(std::chrono::milliseconds(400)));
+    // Works for several timeouts, reporting every 100 ms.
+    const auto works = kShortTimeout * 4;
+    const std::string path = Written(dir, "slow-" + std::to_string(works.count()));
+    auto app = pst::MakePstApplication({path}, Double(kShortTimeout + std::chrono::milliseconds(100)));
     const auto start = Clock::now();
     // Only the contact folder's items, which come with the store: one read.
     EXPECT_EQ(psttest::Dump(*app, false), kExpected);
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_GE(Clock::now() - start, works);
+}
+
+// Windows accepts forward slashes and ".." in a file's name, and Outlook's own folder has a
+// space in its name; the reader must take them all.
+TEST(PstReaderProgram, TheFileIsReadWhateverSpellingOfItsNameTheSystemAccepts) {
+    psttest::ScratchDir dir;
+    const std::string path = Written(dir, "store");
+    std::filesystem::create_directory(dir.File("sub"));
+    std::string slashes = path;
+    std::replace(slashes.begin(), slashes.end(), '\\', '/');
+    const std::string upAndBack =
+        (std::filesystem::path(dir.File("sub")) / ".." / std::filesystem::path(path).filename()).string();
+    std::filesystem::create_directory(dir.File("Outlook Files"));
+    const std::string spaced = (std::filesystem::path(dir.File("Outlook Files")) / " my  store .pst").string();
+    std::filesystem::copy_file(path, spaced);
+    for (const std::string& name : {slashes, upAndBack, spaced}) {
+        SCOPED_TRACE(name);
+        auto app = pst::MakePstApplication({name});
+        EXPECT_EQ(psttest::Dump(*app, false), kExpected);
+    }
 }
 
 TEST(PstReaderProgram, TheAnswerEndsTheWaitAndTheLingeringReaderIsEnded) {
@@ -94,12 +151,10 @@ TEST(PstReaderProgram, TheAnswerEndsTheWaitAndTheLingeringReaderIsEnded) {
     const auto start = Clock::now();
     EXPECT_EQ(psttest::Dump(*app), kExpected);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
-    pid_t pid = 0;
+    long pid = 0;
     std::ifstream(path + ".pid") >> pid;
     ASSERT_GT(pid, 0);
-    // Ended and reaped: the process id is free again.
-    EXPECT_NE(::kill(pid, 0), 0);
-    EXPECT_EQ(errno, ESRCH);
+    EXPECT_TRUE(ProcessGone(pid));
 }
 
 TEST(PstReaderProgram, ReadersThatFailBecomeErrorsNamingTheFile) {
@@ -111,21 +166,26 @@ TEST(PstReaderProgram, ReadersThatFailBecomeErrorsNamingTheFile) {
     };
     const std::int32_t timedOut = static_cast<std::int32_t>(0x80040401u);
     const Case cases[] = {
+#if defined(_WIN32)
+        {"crash", hresult::MAPI_E_CORRUPT_DATA_, " is damaged: its reader failed (crashed (0xC0000005))."},
+#else
         {"crash", hresult::MAPI_E_CORRUPT_DATA_, " is damaged: its reader failed (killed by signal 6)."},
+#endif
         {"exit3", hresult::MAPI_E_CORRUPT_DATA_, " is damaged: its reader failed (ended with status 3)."},
         {"cut", hresult::MAPI_E_CORRUPT_DATA_,
          " is damaged: its reader failed (its answer was cut off; ended with status 0)."},
         {"garbage", hresult::MAPI_E_CORRUPT_DATA_,
          " is damaged: its reader failed (its answer was garbled (a frame of unknown kind 104))."},
         // Silence is not damage: the file may be healthy and the disk slow.
-        {"silent", timedOut, " could not be read: its reader stopped responding (no progress for 300 ms)."},
+        {"silent", timedOut,
+         " could not be read: its reader stopped responding (no progress for " + Seconds(kShortTimeout) + ")."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
         const std::string path = Written(dir, c.scenario);
         const auto start = Clock::now();
         try {
-            pst::OpenPstStore(path, Double(std::chrono::milliseconds(300)), nullptr);
+            pst::OpenPstStore(path, Double(kShortTimeout), nullptr);
             ADD_FAILURE() << "the store opened";
         } catch (const OutlookError& e) {
             EXPECT_EQ(std::string(e.what()), "The Outlook data file \"" + path + "\"" + c.reason);
@@ -135,14 +195,22 @@ TEST(PstReaderProgram, ReadersThatFailBecomeErrorsNamingTheFile) {
     }
 
     const std::string path = Written(dir, "store");
-    pst::PstOptions missing{std::chrono::milliseconds(300), dir.File("no-such-reader")};
+    pst::PstOptions missing{kShortTimeout, dir.File("no-such-reader")};
     try {
         pst::OpenPstStore(path, missing, nullptr);
         ADD_FAILURE() << "the store opened";
     } catch (const OutlookError& e) {
-        EXPECT_EQ(std::string(e.what()), "The Outlook data file \"" + path + "\" could not be read: its reader \"" +
-                                             dir.File("no-such-reader") +
-                                             "\" could not be started (No such file or directory).");
+        const std::string start = "The Outlook data file \"" + path + "\" could not be read: its reader \"" +
+                                  dir.File("no-such-reader") + "\" could not be started (";
+        const std::string what = e.what();
+#if defined(_WIN32)
+        // The system's own sentence, which differs between Windows and Wine.
+        EXPECT_EQ(what.substr(0, start.size()), start);
+        EXPECT_GT(what.size(), start.size() + 3);
+        EXPECT_EQ(what.substr(what.size() - 2), ").");
+#else
+        EXPECT_EQ(what, start + "No such file or directory).");
+#endif
     }
 }
 

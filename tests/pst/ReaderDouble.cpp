@@ -11,13 +11,37 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
 void Send(const std::string& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
+}
+
+long ProcessId() {
+#if defined(_WIN32)
+    return static_cast<long>(GetCurrentProcessId());
+#else
+    return static_cast<long>(::getpid());
+#endif
+}
+
+// Ends as a crashed program ends: by a signal here, with an exception's status on Windows
+// (raised without a real fault, so that no system debugger steps in).
+[[noreturn]] void Crash() {
+#if defined(_WIN32)
+    TerminateProcess(GetCurrentProcess(), 0xC0000005u);
+#endif
+    std::abort();
 }
 
 void SleepForAnHour() {
@@ -27,6 +51,9 @@ void SleepForAnHour() {
 } // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     if (argc < 3)
         return 2;
     const std::string path = argv[2];
@@ -34,7 +61,7 @@ int main(int argc, char** argv) {
     using namespace outlook::pst;
 
     if (scenario == "crash")
-        std::abort();
+        Crash();
     if (scenario == "exit3")
         std::_Exit(3);
     if (scenario == "silent")
@@ -61,7 +88,7 @@ int main(int argc, char** argv) {
             : ReadStore(path, Teardown::LeaveToProcessExit));
     if (scenario == "linger") {
         // Answers, but the output stays open: the caller must not wait for its end.
-        std::ofstream(path + ".pid") << ::getpid();
+        std::ofstream(path + ".pid") << ProcessId();
         Send(answer);
         SleepForAnHour();
     }

@@ -18,6 +18,7 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 namespace {
@@ -48,9 +49,29 @@ private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
+#if defined(_WIN32)
+// libpff on Windows takes a name with forward slashes or ".." for a relative one and fails
+// to open it: it is handed the full name as the system spells it.
+std::string FullPath(const std::string& path) {
+    const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    std::string full(size, '\0');
+    const DWORD n = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+    if (n == 0 || n >= size)
+        return path;
+    full.resize(n);
+    return full;
+}
+#else
+std::string FullPath(const std::string& path) {
+    return path;
+}
+#endif
+
 std::string Read(int argc, char** argv) {
     const std::string mode = argv[1];
-    const std::string path = argv[2];
+    const std::string path = FullPath(argv[2]);
     ProgressReporter reporter;
     outlook::pst::ProgressSink progress = [&reporter](std::uint64_t done) { reporter(done); };
     // The process ends right after answering: libpff's allocations are left to its exit.
