@@ -102,6 +102,9 @@ class TJvNameTable;
 struct TJvQName {
     std::string name;
     std::string nameSpace;
+    // Its place in its table, in order of first use: the writer keeps the escaped tags of
+    // each name in a slot chosen by it, so the few names of a file never share a slot.
+    std::uint32_t serial = 0;
 };
 
 // One attribute: name, namespace prefix and unescaped value.
@@ -122,6 +125,7 @@ public:
 private:
     friend class TJvSimpleXMLProps;
     friend class TJvSimpleXMLReader;
+    friend class TJvSimpleXMLWriter;
     TJvSimpleXMLProp(const TJvQName* qname, std::string_view value) : qname_(qname), value_(value) {}
 
     const TJvQName* qname_;
