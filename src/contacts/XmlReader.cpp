@@ -351,7 +351,9 @@ void TJvSimpleXMLReader::ReadAttributes(std::vector<RawProp>& props, Owner owner
         if (c == '/' || c == '>' || c == '?')
             return;
 
-        RawProp prop;
+        // Filled where it stays: a record built aside and copied in is read back in wider
+        // pieces than it was written, which stalls the processor on every attribute.
+        RawProp& prop = props.emplace_back();
         Guess* guess = nullptr;
         if (owner == Owner::Element) {
             guess = &GuessFor(attributeGuesses_, element, previous);
@@ -410,7 +412,6 @@ void TJvSimpleXMLReader::ReadAttributes(std::vector<RawProp>& props, Owner owner
         prop.value = data_.substr(pos_, end - pos_);
         prop.plain = !amp;
         pos_ = end + 1;
-        props.push_back(prop);
     }
 }
 
@@ -421,12 +422,14 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
     const std::size_t nameStart = ++pos_;
     Guess& guess = GuessFor(childGuesses_, context, previous);
     const TJvQName* qname = Guessed(guess, context, previous, nameStart, kEndsName.table);
-    std::string_view fullName;
-    std::string_view name;
+    // The names are kept as positions, and views made of them only where they are stored:
+    // a view built aside and copied is read back in wider pieces than it was written, which
+    // stalls the processor on every element.
+    std::size_t fullSize;
+    std::size_t localStart = 0; // of the name without its prefix, within the full name
     if (qname != nullptr) {
-        fullName = data_.substr(nameStart, qname->name.size());
-        name = fullName;
-        pos_ += fullName.size();
+        fullSize = qname->name.size();
+        pos_ += fullSize;
     } else {
         if (!AtEnd() && IsBlank(data_[pos_]))
             Fail("Invalid XML Element: malformed tag found (no valid name)");
@@ -435,12 +438,15 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
             colon |= data_[pos_] == ':';
             ++pos_;
         }
-        fullName = data_.substr(nameStart, pos_ - nameStart);
+        fullSize = pos_ - nameStart;
         std::string_view nameSpace;
-        if (colon)
-            SplitName(fullName, nameSpace, name);
-        else
-            name = fullName;
+        std::string_view name = data_.substr(nameStart, fullSize);
+        if (colon) {
+            std::string_view local;
+            SplitName(name, nameSpace, local);
+            localStart = static_cast<std::size_t>(local.data() - name.data());
+            name = local;
+        }
         if (AtEnd())
             FailEndTag(name, {});
         // The element takes its name as SetElementName gives it: an empty one leaves the old name.
@@ -448,9 +454,12 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
         if (!name.empty())
             Remember(guess, context, previous, qname);
     }
-    // Filled from locals in one go: a field written and read back at once would cost the
-    // processor a stall on every element.
-    frame = Frame{&elem, fullName, name, false, 0, nullptr};
+    const char* nameData = data_.data() + nameStart;
+    frame.elem = &elem;
+    frame.fullName = std::string_view(nameData, fullSize);
+    frame.name = std::string_view(nameData + localStart, fullSize - localStart);
+    frame.valueRead = false;
+    frame.lastChild = nullptr;
     elem.qname_ = qname;
     elem.value_.clear();
 
@@ -604,13 +613,17 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
         auto child = std::make_unique<TJvSimpleXMLElemClassic>(&elem);
         TJvSimpleXMLElem& added = *child;
         pending_.push_back(std::move(child));
-        Frame childFrame{};
-        const TagEnd tagEnd = ReadStartTag(added, childFrame, elem.qname_, current.lastChild);
-        current.lastChild = added.qname_;
-        if (tagEnd == TagEnd::Open) {
+        // The child's frame is read in place on the stack (see ReadAttributes for why) and
+        // dropped again when the tag closes itself. `current` may dangle from here on.
+        const std::size_t parent = stack.size() - 1;
+        const TJvQName* previous = current.lastChild;
+        Frame& childFrame = stack.emplace_back();
+        const TagEnd tagEnd = ReadStartTag(added, childFrame, elem.qname_, previous);
+        stack[parent].lastChild = added.qname_;
+        if (tagEnd == TagEnd::Open)
             childFrame.firstPending = pending_.size();
-            stack.push_back(childFrame); // `current` may dangle from here on
-        }
+        else
+            stack.pop_back();
     }
 }
 
