@@ -165,7 +165,12 @@ private:
         std::string close;     // "</", the escaped full name, ">" and the line break
         std::string attribute; // a blank, the full name as it is, "=" and a double quote
     };
-    const NameEntry& Tags(const TJvQName& name);
+    const NameEntry& Tags(const TJvQName& name) {
+        // Names are shared, so their escaped tags are found by the name's serial.
+        NameEntry& entry = names_[name.serial % std::size(names_)];
+        return entry.name == &name ? entry : MakeTags(entry, name);
+    }
+    const NameEntry& MakeTags(NameEntry& entry, const TJvQName& name);
     void WriteRawAttributes(const TJvSimpleXMLElem& node);
     void WriteRawValue(std::string_view value);
 

@@ -210,17 +210,13 @@ void TJvSimpleXMLWriter::Encode(std::string_view text) {
 }
 
 void TJvSimpleXMLWriter::WriteNode(const TJvSimpleXMLElem& node, std::string_view prefix) {
-    if (node.Kind() == TJvSimpleXMLElemKind::Classic)
+    if (node.IsElement())
         WriteElementTree(node, prefix);
     else
         WriteLeaf(node, prefix);
 }
 
-const TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::Tags(const TJvQName& name) {
-    // Names are shared, so their escaped tags are looked up by address.
-    NameEntry& entry = names_[name.serial % std::size(names_)];
-    if (entry.name == &name)
-        return entry;
+const TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::MakeTags(NameEntry& entry, const TJvQName& name) {
     entry.name = &name;
     std::string full = name.nameSpace.empty() ? name.name : name.nameSpace + ":" + name.name;
     std::string encoded = derived_ ? document_->EncodeText(full) : std::string();
@@ -261,7 +257,7 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
     auto open = [&](const TJvSimpleXMLElem& elem) {
         // Only the root element writes no tags when it has no name: a nameless element
         // further down was read from a file, and leaving out its tags would drop it.
-        const bool named = !elem.Name().empty() || elem.Parent() != nullptr;
+        const bool named = elem.Parent() != nullptr || !elem.Name().empty();
         if (elem.HasItems()) {
             if (named) {
                 Put(linePrefix);
@@ -290,7 +286,11 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
         const auto& children = frame.elem->items_->items_;
         if (frame.next < children.size()) {
             const TJvSimpleXMLElem& child = *children[frame.next++];
-            if (child.Kind() == TJvSimpleXMLElemKind::Classic)
+            // The nodes lie far apart in memory for the few bytes written of each: ask for
+            // the next sibling while this one is written.
+            if (frame.next < children.size())
+                __builtin_prefetch(children[frame.next].get());
+            if (child.IsElement())
                 open(child); // may grow the stack; `frame` is not used after this
             else
                 WriteLeaf(child, linePrefix);
