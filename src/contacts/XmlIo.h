@@ -156,6 +156,7 @@ private:
         *cursor_++ = c;
     }
     void Encode(std::string_view text);
+    [[gnu::noinline]] void EncodeEscaped(std::string_view text);
     void WriteElementTree(const TJvSimpleXMLElem& top, std::string_view prefix);
     void WriteLeaf(const TJvSimpleXMLElem& node, std::string_view prefix);
     void WriteStartTag(const TJvSimpleXMLElem& elem);

@@ -159,15 +159,19 @@ void TJvSimpleXMLWriter::PutLong(std::string_view text) {
 }
 
 void TJvSimpleXMLWriter::Encode(std::string_view text) {
+    if (!derived_ && (table_ == nullptr || AllPlain(text, *table_)))
+        Put(text);
+    else
+        EncodeEscaped(text);
+}
+
+// Kept out of Encode, so that the plain texts do not pay for this part's registers.
+void TJvSimpleXMLWriter::EncodeEscaped(std::string_view text) {
     if (derived_) {
         Put(document_->EncodeText(text));
         return;
     }
     const EscapeTable* table = table_;
-    if (table == nullptr || AllPlain(text, *table)) {
-        Put(text);
-        return;
-    }
     // Copy what precedes the first byte that needs escaping in one piece.
     const std::size_t plain = PlainPrefix(text, *table);
     Put(text.substr(0, plain));
@@ -246,9 +250,11 @@ void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem) {
 }
 
 void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::string_view prefix) {
+    using Child = std::unique_ptr<TJvSimpleXMLElem>;
     struct Frame {
         const TJvSimpleXMLElem* elem;
-        std::size_t next;
+        const Child* next; // the children still to write; the list does not change meanwhile
+        const Child* end;
         std::size_t prefixLength; // of the element's own prefix
     };
     std::string linePrefix(prefix);
@@ -264,7 +270,8 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
                 WriteStartTag(elem);
                 Put(">\r\n");
             }
-            stack.push_back({&elem, 0, linePrefix.size()});
+            const auto& children = elem.items_->items_;
+            stack.push_back({&elem, children.data(), children.data() + children.size(), linePrefix.size()});
             linePrefix.append(indent_);
         } else if (named) {
             Put(linePrefix);
@@ -283,13 +290,12 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
     open(top);
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        const auto& children = frame.elem->items_->items_;
-        if (frame.next < children.size()) {
-            const TJvSimpleXMLElem& child = *children[frame.next++];
+        if (frame.next != frame.end) {
+            const TJvSimpleXMLElem& child = **frame.next++;
             // The nodes lie far apart in memory for the few bytes written of each: ask for
             // the next sibling while this one is written.
-            if (frame.next < children.size())
-                __builtin_prefetch(children[frame.next].get());
+            if (frame.next != frame.end)
+                __builtin_prefetch(frame.next->get());
             if (child.IsElement())
                 open(child); // may grow the stack; `frame` is not used after this
             else
