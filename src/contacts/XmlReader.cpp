@@ -75,6 +75,28 @@ std::size_t FindByte(std::string_view data, std::size_t from, char stop, bool& a
     return size;
 }
 
+// The first byte at or after from that is no blank (data.size() when there is none). The
+// line break and indentation before each child tag are a dozen blanks, sixteen bytes at a
+// time where the processor has the instructions for it.
+std::size_t SkipBlanks(std::string_view data, std::size_t from) {
+    const char* p = data.data();
+    const std::size_t size = data.size();
+#if defined(__SSE2__)
+    for (; from + 16 <= size; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const auto other = static_cast<unsigned>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+        if (other != 0)
+            return from + static_cast<std::size_t>(__builtin_ctz(other));
+    }
+#endif
+    while (from < size && IsBlank(p[from]))
+        ++from;
+    return from;
+}
+
 // Names are short: comparing them byte by byte beats a call into the C library.
 bool SameBytes(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -523,8 +545,7 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
         TJvSimpleXMLElem& elem = *current.elem;
         const bool hasChildren = pending_.size() > current.firstPending;
         const std::size_t runStart = pos_;
-        while (!AtEnd() && IsBlank(data_[pos_]))
-            ++pos_;
+        pos_ = SkipBlanks(data_, pos_);
         if (AtEnd())
             FailEndTag(current.name, {});
 
