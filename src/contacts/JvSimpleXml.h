@@ -102,6 +102,9 @@ class TJvNameTable;
 struct TJvQName {
     std::string name;
     std::string nameSpace;
+    // Its place in its table, in order of first use: the writer keeps the escaped tags of
+    // each name in a slot chosen by it, so the few names of a file never share a slot.
+    std::uint32_t serial = 0;
 };
 
 // One attribute: name, namespace prefix and unescaped value.
@@ -122,6 +125,7 @@ public:
 private:
     friend class TJvSimpleXMLProps;
     friend class TJvSimpleXMLReader;
+    friend class TJvSimpleXMLWriter;
     TJvSimpleXMLProp(const TJvQName* qname, std::string_view value) : qname_(qname), value_(value) {}
 
     const TJvQName* qname_;
@@ -217,7 +221,9 @@ public:
     std::string FullName() const;
     const std::string& Value() const { return value_; }
     void SetValue(std::string value) { value_ = std::move(value); }
-    TJvSimpleXMLElem* Parent() const { return (up_ & 1) != 0 ? nullptr : reinterpret_cast<TJvSimpleXMLElem*>(up_); }
+    TJvSimpleXMLElem* Parent() const {
+        return (up_ & kDocumentBit) != 0 ? nullptr : reinterpret_cast<TJvSimpleXMLElem*>(up_ & ~kElementBit);
+    }
     // The document whose options escape this node's texts: the root element's and that of
     // every node under it; none for prolog items.
     TJvSimpleXML* Document() const;
@@ -253,6 +259,8 @@ public:
 protected:
     // For the root element, which takes its document from the document itself.
     TJvSimpleXMLElem(TJvSimpleXMLElem* parent, TJvSimpleXML* document);
+    // Called by the element class's constructors only.
+    void MarkElement() { up_ |= kElementBit; }
 
 private:
     friend class TJvSimpleXMLElems;
@@ -262,12 +270,20 @@ private:
     TJvNameTable& Names() const;
     // The document whose name table holds this node's names; null for a node made on its own.
     TJvSimpleXML* Owner() const;
-    static std::uintptr_t Tagged(TJvSimpleXML* document) { return reinterpret_cast<std::uintptr_t>(document) | 1; }
+    static std::uintptr_t Tagged(TJvSimpleXML* document) {
+        return reinterpret_cast<std::uintptr_t>(document) | kDocumentBit;
+    }
+    // Whether this is a TJvSimpleXMLElemClassic, known without a virtual call: the writer
+    // asks it of every node.
+    bool IsElement() const { return (up_ & kElementBit) != 0; }
 
     const TJvQName* qname_;
     std::string value_;
     // The parent element; for the root element and the prolog items a document made, that
-    // document with the lowest bit set; 0 for a node made on its own.
+    // document with kDocumentBit set; 0 for a node made on its own. kElementBit marks an
+    // element, whatever up_ points to (both are aligned, so the two low bits are free).
+    static constexpr std::uintptr_t kDocumentBit = 1;
+    static constexpr std::uintptr_t kElementBit = 2;
     std::uintptr_t up_;
     std::unique_ptr<TJvSimpleXMLElems> items_;
 };
@@ -275,12 +291,14 @@ private:
 // An element: name, prefix, attributes, children, text value.
 class TJvSimpleXMLElemClassic : public TJvSimpleXMLElem {
 public:
-    explicit TJvSimpleXMLElemClassic(TJvSimpleXMLElem* parent) : TJvSimpleXMLElem(parent) {}
+    explicit TJvSimpleXMLElemClassic(TJvSimpleXMLElem* parent) : TJvSimpleXMLElem(parent) { MarkElement(); }
     TJvSimpleXMLElemKind Kind() const override { return TJvSimpleXMLElemKind::Classic; }
 
 private:
     friend class TJvSimpleXML;
-    TJvSimpleXMLElemClassic(TJvSimpleXMLElem* parent, TJvSimpleXML* document) : TJvSimpleXMLElem(parent, document) {}
+    TJvSimpleXMLElemClassic(TJvSimpleXMLElem* parent, TJvSimpleXML* document) : TJvSimpleXMLElem(parent, document) {
+        MarkElement();
+    }
 };
 
 // A run of character data among other children of an element.

@@ -152,6 +152,8 @@ void TJvSimpleXMLElems::Clear() {
 
 // ---- TJvSimpleXMLElem
 
+static_assert(alignof(TJvSimpleXMLElem) >= 4 && alignof(TJvSimpleXML) >= 4, "up_ keeps two flags in its low bits");
+
 TJvSimpleXMLElem::TJvSimpleXMLElem(TJvSimpleXMLElem* parent)
     : qname_(TJvNameTable::Empty()), up_(reinterpret_cast<std::uintptr_t>(parent)) {}
 
@@ -171,8 +173,8 @@ TJvSimpleXML* TJvSimpleXMLElem::Owner() const {
     // as a chain of nodes not yet in a list can be long.
     const TJvSimpleXMLElem* node = this;
     for (;;) {
-        if ((node->up_ & 1) != 0)
-            return reinterpret_cast<TJvSimpleXML*>(node->up_ & ~static_cast<std::uintptr_t>(1));
+        if ((node->up_ & kDocumentBit) != 0)
+            return reinterpret_cast<TJvSimpleXML*>(node->up_ & ~(kDocumentBit | kElementBit));
         const TJvSimpleXMLElem* parent = node->Parent();
         if (parent == nullptr)
             return nullptr;

@@ -19,7 +19,10 @@ const TJvQName* TJvNameTable::Intern(std::string_view nameSpace, std::string_vie
         lock.lock();
     auto it = names_.find(View{nameSpace, name});
     if (it == names_.end())
-        it = names_.insert(TJvQName{std::string(name), std::string(nameSpace)}).first;
+        it = names_
+                 .insert(
+                     TJvQName{std::string(name), std::string(nameSpace), static_cast<std::uint32_t>(names_.size() + 1)})
+                 .first;
     return &*it;
 }
 

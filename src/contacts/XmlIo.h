@@ -5,10 +5,15 @@
 #include "contacts/JvSimpleXml.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace jvxml {
+struct EscapeTable;
+}
 
 class TJvSimpleXMLReader {
 public:
@@ -26,11 +31,31 @@ private:
         std::string_view name;     // without prefix, for the message
         bool valueRead;            // the content's single text run went straight into the value
         std::size_t firstPending;  // where this element's finished children start in pending_
+        const TJvQName* lastChild; // the name of the element child read last, for the guess
     };
+    // A file repeats the same sequence of names in every record: what followed a name in
+    // its parent (or in an element's attribute list) last time is the guess for next time,
+    // and a right guess is checked with one word compare instead of a scan and a look-up.
+    struct Guess {
+        const TJvQName* context = nullptr;
+        const TJvQName* previous = nullptr;
+        const TJvQName* name = nullptr; // without prefix, one to eight bytes long
+        std::uint64_t word = 0;         // its bytes, the rest zero
+        std::uint64_t mask = 0;         // ones over its bytes
+    };
+    static Guess& GuessFor(Guess (&table)[32], const TJvQName* context, const TJvQName* previous) {
+        const std::size_t slot =
+            ((context != nullptr ? context->serial : 0) * 7u + (previous != nullptr ? previous->serial : 0)) % 32;
+        return table[slot];
+    }
+    // The guessed name when the bytes at pos spell it; otherwise null.
+    const TJvQName* Guessed(const Guess& guess, const TJvQName* context, const TJvQName* previous, std::size_t pos,
+                            const bool (&ends)[256]) const;
+    static void Remember(Guess& guess, const TJvQName* context, const TJvQName* previous, const TJvQName* name);
     enum class TagEnd { Closed, Open };
 
     void ReadElementTree(TJvSimpleXMLElem& top);
-    TagEnd ReadStartTag(TJvSimpleXMLElem& elem, Frame& frame);
+    TagEnd ReadStartTag(TJvSimpleXMLElem& elem, Frame& frame, const TJvQName* context, const TJvQName* previous);
     void ReadComment(TJvSimpleXMLElem& node);
     void ReadCData(TJvSimpleXMLElem& node);
     void ReadHeader(TJvSimpleXMLElemHeader& node);
@@ -43,12 +68,23 @@ private:
         std::string_view nameSpace;
         std::string_view name;
         std::string_view value;
+        const TJvQName* interned = nullptr; // the name, when a guess found it
+        bool plain = false;                 // the value surely holds no "&"
     };
     // Reads attributes up to a "/", ">" or "?", which stays unread.
-    void ReadAttributes(std::vector<RawProp>& props, Owner owner, std::string_view elementName);
+    // element: the name of the element whose attributes these are, for the guesses.
+    void ReadAttributes(std::vector<RawProp>& props, Owner owner, std::string_view elementName,
+                        const TJvQName* element = nullptr);
     void Expect(std::string_view literal, std::string_view what, std::string_view endOfData);
     [[noreturn]] void ThrowEndOfData(Owner owner, std::string_view elementName) const;
     void Decode(std::string& out, std::string_view text) const;
+    // The same for a text in which a scan found no "&".
+    void Decode(std::string& out, std::string_view text, bool amp) const {
+        if (amp || derived_)
+            Decode(out, text);
+        else
+            out.append(text);
+    }
     bool AtEnd() const { return pos_ >= data_.size(); }
     void ReadPrologItems(TJvSimpleXML& document);
     void AttachPending(TJvSimpleXMLElem& elem, const Frame& frame);
@@ -65,6 +101,8 @@ private:
     bool derived_;                  // a derived document may decode in its own way
     // The few names of a file, looked up without hashing.
     const TJvQName* recentNames_[32] = {};
+    Guess childGuesses_[32];
+    Guess attributeGuesses_[32];
     // Finished children of the open elements, innermost last. An element gets its children
     // in one go at its end tag, into a list of exactly the right size.
     std::vector<std::unique_ptr<TJvSimpleXMLElem>> pending_;
@@ -87,14 +125,25 @@ private:
     void Drain(std::size_t n);
     void Put(std::string_view text) {
         const std::size_t n = text.size();
-        if (n <= 16 && static_cast<std::size_t>(end_ - cursor_) >= n) {
-            // Most pieces are a few bytes long: copy them without a call into the C library.
-            if (n >= 8) {
-                std::memcpy(cursor_, text.data(), 8);
-                std::memcpy(cursor_ + n - 8, text.data() + n - 8, 8);
+        if (n <= 64 && static_cast<std::size_t>(end_ - cursor_) >= 64) {
+            // Most pieces are a few dozen bytes long: copy them as overlapping words of their
+            // size class, without a call into the C library.
+            const char* from = text.data();
+            if (n >= 32) {
+                std::memcpy(cursor_, from, 32);
+                std::memcpy(cursor_ + n - 32, from + n - 32, 32);
+            } else if (n >= 16) {
+                std::memcpy(cursor_, from, 16);
+                std::memcpy(cursor_ + n - 16, from + n - 16, 16);
+            } else if (n >= 8) {
+                std::memcpy(cursor_, from, 8);
+                std::memcpy(cursor_ + n - 8, from + n - 8, 8);
+            } else if (n >= 4) {
+                std::memcpy(cursor_, from, 4);
+                std::memcpy(cursor_ + n - 4, from + n - 4, 4);
             } else {
                 for (std::size_t i = 0; i < n; ++i)
-                    cursor_[i] = text[i];
+                    cursor_[i] = from[i];
             }
             cursor_ += n;
             return;
@@ -107,26 +156,33 @@ private:
         *cursor_++ = c;
     }
     void Encode(std::string_view text);
+    [[gnu::noinline]] void EncodeEscaped(std::string_view text);
     void WriteElementTree(const TJvSimpleXMLElem& top, std::string_view prefix);
     void WriteLeaf(const TJvSimpleXMLElem& node, std::string_view prefix);
     void WriteStartTag(const TJvSimpleXMLElem& elem);
     struct NameEntry {
         const TJvQName* name = nullptr;
-        std::string open;  // "<" and the escaped full name
-        std::string close; // "</", the escaped full name, ">" and the line break
+        std::string open;      // "<" and the escaped full name
+        std::string close;     // "</", the escaped full name, ">" and the line break
+        std::string attribute; // a blank, the full name as it is, "=" and a double quote
     };
-    const NameEntry& Tags(const TJvQName& name);
+    const NameEntry& Tags(const TJvQName& name) {
+        // Names are shared, so their escaped tags are found by the name's serial.
+        NameEntry& entry = names_[name.serial % std::size(names_)];
+        return entry.name == &name ? entry : MakeTags(entry, name);
+    }
+    const NameEntry& MakeTags(NameEntry& entry, const TJvQName& name);
     void WriteRawAttributes(const TJvSimpleXMLElem& node);
-    void PutAttributeName(const TJvSimpleXMLProp& prop);
     void WriteRawValue(std::string_view value);
 
     TByteSink& sink_;
     const TJvSimpleXML* document_;
     TJvSimpleXMLOptions options_;
     std::string indent_;
-    bool derived_; // a derived document may encode in its own way
+    bool derived_;                    // a derived document may encode in its own way
+    const jvxml::EscapeTable* table_; // none: texts are written as they are
     std::vector<char> buffer_;
     char* cursor_;
     char* end_;
-    NameEntry names_[16];
+    NameEntry names_[64];
 };

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using jvxml::IsBlank;
 
 namespace {
@@ -32,6 +36,66 @@ constexpr struct NameEnds {
     }
     constexpr bool operator[](unsigned char c) const { return table[c]; }
 } kEndsName;
+
+// The bytes that may follow an attribute's name.
+constexpr struct AttributeNameEnds {
+    bool table[256]{};
+    constexpr AttributeNameEnds() {
+        for (char c : {' ', '\t', '\r', '\n', '='})
+            table[static_cast<unsigned char>(c)] = true;
+    }
+} kEndsAttributeName;
+
+// The first stop byte at or after from (data.size() when there is none), and whether an "&"
+// stands before it: the text up to there then needs no decoding, and is not scanned again.
+std::size_t FindByte(std::string_view data, std::size_t from, char stop, bool& amp) {
+    const char* p = data.data();
+    const std::size_t size = data.size();
+    amp = false;
+#if defined(__SSE2__)
+    const __m128i stops = _mm_set1_epi8(stop);
+    const __m128i amps = _mm_set1_epi8('&');
+    for (; from + 16 <= size; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+        const auto at = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, stops)));
+        const auto ampersands = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, amps)));
+        if (at != 0) {
+            const unsigned first = static_cast<unsigned>(__builtin_ctz(at));
+            amp = amp || (ampersands & ((1u << first) - 1)) != 0;
+            return from + first;
+        }
+        amp = amp || ampersands != 0;
+    }
+#endif
+    for (; from < size; ++from) {
+        if (p[from] == stop)
+            return from;
+        amp = amp || p[from] == '&';
+    }
+    return size;
+}
+
+// The first byte at or after from that is no blank (data.size() when there is none). The
+// line break and indentation before each child tag are a dozen blanks, sixteen bytes at a
+// time where the processor has the instructions for it.
+std::size_t SkipBlanks(std::string_view data, std::size_t from) {
+    const char* p = data.data();
+    const std::size_t size = data.size();
+#if defined(__SSE2__)
+    for (; from + 16 <= size; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const auto other = static_cast<unsigned>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+        if (other != 0)
+            return from + static_cast<std::size_t>(__builtin_ctz(other));
+    }
+#endif
+    while (from < size && IsBlank(p[from]))
+        ++from;
+    return from;
+}
 
 // Names are short: comparing them byte by byte beats a call into the C library.
 bool SameBytes(std::string_view a, std::string_view b) {
@@ -120,6 +184,34 @@ const TJvQName* TJvSimpleXMLReader::Intern(std::string_view nameSpace, std::stri
     return interned;
 }
 
+const TJvQName* TJvSimpleXMLReader::Guessed(const Guess& guess, const TJvQName* context, const TJvQName* previous,
+                                            std::size_t pos, const bool (&ends)[256]) const {
+    if (guess.name == nullptr || guess.context != context || guess.previous != previous || pos + 8 > data_.size())
+        return nullptr;
+    std::uint64_t word;
+    std::memcpy(&word, data_.data() + pos, 8);
+    if (((word ^ guess.word) & guess.mask) != 0)
+        return nullptr;
+    const std::size_t end = pos + guess.name->name.size();
+    if (end >= data_.size() || !ends[static_cast<unsigned char>(data_[end])])
+        return nullptr;
+    return guess.name;
+}
+
+void TJvSimpleXMLReader::Remember(Guess& guess, const TJvQName* context, const TJvQName* previous,
+                                  const TJvQName* name) {
+    const std::size_t size = name->name.size();
+    if (!name->nameSpace.empty() || size == 0 || size > 8)
+        return;
+    guess.context = context;
+    guess.previous = previous;
+    guess.name = name;
+    guess.word = 0;
+    std::memcpy(&guess.word, name->name.data(), size);
+    guess.mask = 0;
+    std::memset(&guess.mask, 0xFF, size);
+}
+
 void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
     if (props_.empty())
         return;
@@ -128,9 +220,9 @@ void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
     while (*link != nullptr)
         link = &(*link)->next_;
     for (const RawProp& raw : props_) {
-        auto* prop = new TJvSimpleXMLProp(Intern(raw.nameSpace, raw.name), {});
+        auto* prop = new TJvSimpleXMLProp(raw.interned != nullptr ? raw.interned : Intern(raw.nameSpace, raw.name), {});
         if (decode)
-            Decode(prop->value_, raw.value);
+            Decode(prop->value_, raw.value, !raw.plain);
         else
             prop->value_.assign(raw.value);
         *link = prop;
@@ -266,10 +358,12 @@ void TJvSimpleXMLReader::Expect(std::string_view literal, std::string_view what,
     }
 }
 
-void TJvSimpleXMLReader::ReadAttributes(std::vector<RawProp>& props, Owner owner, std::string_view elementName) {
+void TJvSimpleXMLReader::ReadAttributes(std::vector<RawProp>& props, Owner owner, std::string_view elementName,
+                                        const TJvQName* element) {
     auto unexpected = [this]() {
         Fail("Invalid XML Element: Unexpected character in property declaration (\"" + Byte(data_, pos_) + "\" found)");
     };
+    const TJvQName* previous = nullptr;
     for (;;) {
         while (!AtEnd() && IsBlank(data_[pos_]))
             ++pos_;
@@ -279,24 +373,41 @@ void TJvSimpleXMLReader::ReadAttributes(std::vector<RawProp>& props, Owner owner
         if (c == '/' || c == '>' || c == '?')
             return;
 
-        RawProp prop;
-        std::size_t nameStart = pos_;
-        for (;;) {
-            if (AtEnd())
-                ThrowEndOfData(owner, elementName);
-            c = data_[pos_];
-            if (IsNameByte(c)) {
-                ++pos_;
-            } else if (c == ':') {
-                prop.nameSpace = data_.substr(nameStart, pos_ - nameStart);
-                nameStart = ++pos_;
-            } else if (IsBlank(c) || c == '=') {
-                break;
-            } else {
-                unexpected();
+        // Filled where it stays: a record built aside and copied in is read back in wider
+        // pieces than it was written, which stalls the processor on every attribute.
+        RawProp& prop = props.emplace_back();
+        Guess* guess = nullptr;
+        if (owner == Owner::Element) {
+            guess = &GuessFor(attributeGuesses_, element, previous);
+            prop.interned = Guessed(*guess, element, previous, pos_, kEndsAttributeName.table);
+        }
+        if (prop.interned != nullptr) {
+            prop.name = data_.substr(pos_, prop.interned->name.size());
+            pos_ += prop.name.size();
+        } else {
+            std::size_t nameStart = pos_;
+            for (;;) {
+                if (AtEnd())
+                    ThrowEndOfData(owner, elementName);
+                c = data_[pos_];
+                if (IsNameByte(c)) {
+                    ++pos_;
+                } else if (c == ':') {
+                    prop.nameSpace = data_.substr(nameStart, pos_ - nameStart);
+                    nameStart = ++pos_;
+                } else if (IsBlank(c) || c == '=') {
+                    break;
+                } else {
+                    unexpected();
+                }
+            }
+            prop.name = data_.substr(nameStart, pos_ - nameStart);
+            if (guess != nullptr) {
+                prop.interned = Intern(prop.nameSpace, prop.name);
+                Remember(*guess, element, previous, prop.interned);
             }
         }
-        prop.name = data_.substr(nameStart, pos_ - nameStart);
+        previous = prop.interned;
         while (!AtEnd() && IsBlank(data_[pos_]))
             ++pos_;
         if (AtEnd())
@@ -314,42 +425,64 @@ void TJvSimpleXMLReader::ReadAttributes(std::vector<RawProp>& props, Owner owner
                  Byte(data_, pos_) + "\"  found");
         }
         ++pos_;
-        std::size_t end = data_.find(quote, pos_);
-        if (end == std::string_view::npos) {
+        bool amp = false;
+        const std::size_t end = FindByte(data_, pos_, quote, amp);
+        if (end == data_.size()) {
             pos_ = data_.size();
             ThrowEndOfData(owner, elementName);
         }
         prop.value = data_.substr(pos_, end - pos_);
+        prop.plain = !amp;
         pos_ = end + 1;
-        props.push_back(prop);
     }
 }
 
-TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& elem, Frame& frame) {
+TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& elem, Frame& frame,
+                                                            const TJvQName* context, const TJvQName* previous) {
     if (AtEnd() || data_[pos_] != '<')
         Fail("Invalid XML Element: Expected beginning of tag but \"" + Byte(data_, pos_) + "\" found");
-    ++pos_;
-    if (!AtEnd() && IsBlank(data_[pos_]))
-        Fail("Invalid XML Element: malformed tag found (no valid name)");
-    std::size_t nameStart = pos_;
-    bool colon = false;
-    while (!AtEnd() && !kEndsName[static_cast<unsigned char>(data_[pos_])]) {
-        colon |= data_[pos_] == ':';
-        ++pos_;
+    const std::size_t nameStart = ++pos_;
+    Guess& guess = GuessFor(childGuesses_, context, previous);
+    const TJvQName* qname = Guessed(guess, context, previous, nameStart, kEndsName.table);
+    // The names are kept as positions, and views made of them only where they are stored:
+    // a view built aside and copied is read back in wider pieces than it was written, which
+    // stalls the processor on every element.
+    std::size_t fullSize;
+    std::size_t localStart = 0; // of the name without its prefix, within the full name
+    if (qname != nullptr) {
+        fullSize = qname->name.size();
+        pos_ += fullSize;
+    } else {
+        if (!AtEnd() && IsBlank(data_[pos_]))
+            Fail("Invalid XML Element: malformed tag found (no valid name)");
+        bool colon = false;
+        while (!AtEnd() && !kEndsName[static_cast<unsigned char>(data_[pos_])]) {
+            colon |= data_[pos_] == ':';
+            ++pos_;
+        }
+        fullSize = pos_ - nameStart;
+        std::string_view nameSpace;
+        std::string_view name = data_.substr(nameStart, fullSize);
+        if (colon) {
+            std::string_view local;
+            SplitName(name, nameSpace, local);
+            localStart = static_cast<std::size_t>(local.data() - name.data());
+            name = local;
+        }
+        if (AtEnd())
+            FailEndTag(name, {});
+        // The element takes its name as SetElementName gives it: an empty one leaves the old name.
+        qname = Intern(nameSpace, name.empty() ? std::string_view(elem.Name()) : name);
+        if (!name.empty())
+            Remember(guess, context, previous, qname);
     }
+    const char* nameData = data_.data() + nameStart;
     frame.elem = &elem;
-    frame.fullName = data_.substr(nameStart, pos_ - nameStart);
-    std::string_view nameSpace;
-    if (colon)
-        SplitName(frame.fullName, nameSpace, frame.name);
-    else
-        frame.name = frame.fullName;
+    frame.fullName = std::string_view(nameData, fullSize);
+    frame.name = std::string_view(nameData + localStart, fullSize - localStart);
     frame.valueRead = false;
-    if (AtEnd())
-        FailEndTag(frame.name, {});
-
-    // The element takes its name as SetElementName gives it: an empty one leaves the old name.
-    elem.qname_ = Intern(nameSpace, frame.name.empty() ? std::string_view(elem.Name()) : frame.name);
+    frame.lastChild = nullptr;
+    elem.qname_ = qname;
     elem.value_.clear();
 
     props_.clear();
@@ -374,7 +507,7 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
         }
         if (c == '?') // ends an attribute list, but an element has no use for it
             Fail("Invalid XML Element: Unexpected character in property declaration (\"?\" found)");
-        ReadAttributes(props_, Owner::Element, frame.name);
+        ReadAttributes(props_, Owner::Element, frame.name, qname);
     }
     SetProperties(elem, true);
     return result;
@@ -402,7 +535,7 @@ void TJvSimpleXMLReader::AttachPending(TJvSimpleXMLElem& elem, const Frame& fram
 void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
     std::vector<Frame> stack;
     Frame frame{};
-    if (ReadStartTag(top, frame) == TagEnd::Closed)
+    if (ReadStartTag(top, frame, nullptr, nullptr) == TagEnd::Closed)
         return;
     frame.firstPending = pending_.size();
     stack.push_back(frame);
@@ -412,30 +545,30 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
         TJvSimpleXMLElem& elem = *current.elem;
         const bool hasChildren = pending_.size() > current.firstPending;
         const std::size_t runStart = pos_;
-        while (!AtEnd() && IsBlank(data_[pos_]))
-            ++pos_;
+        pos_ = SkipBlanks(data_, pos_);
         if (AtEnd())
             FailEndTag(current.name, {});
 
         if (data_[pos_] != '<') {
             // A text run: from right after the previous markup up to the next "<".
-            const void* lt = std::memchr(data_.data() + pos_, '<', data_.size() - pos_);
-            if (lt == nullptr) {
+            bool amp = false;
+            const std::size_t end = FindByte(data_, pos_, '<', amp);
+            if (end == data_.size()) {
                 pos_ = data_.size();
                 FailEndTag(current.name, {});
             }
-            const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lt) - data_.data());
+            // The blanks before pos_ hold no "&", so the scan's answer covers the whole run.
             const std::size_t start = options_.Contains(sxoTrimPrecedingTextWhitespace) ? pos_ : runStart;
             std::string_view run = data_.substr(start, end - start);
             pos_ = end;
             if (!hasChildren && end + 1 < data_.size() && data_[end + 1] == '/') {
                 // The usual "<name>text</name>": the run would become the value anyway, so
                 // skip the detour through a child node.
-                Decode(elem.value_, run);
+                Decode(elem.value_, run, amp);
                 current.valueRead = true;
             } else {
                 auto text = std::make_unique<TJvSimpleXMLElemText>(&elem);
-                Decode(text->value_, run);
+                Decode(text->value_, run, amp);
                 pending_.push_back(std::move(text));
             }
             continue;
@@ -501,11 +634,17 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
         auto child = std::make_unique<TJvSimpleXMLElemClassic>(&elem);
         TJvSimpleXMLElem& added = *child;
         pending_.push_back(std::move(child));
-        Frame childFrame{};
-        if (ReadStartTag(added, childFrame) == TagEnd::Open) {
+        // The child's frame is read in place on the stack (see ReadAttributes for why) and
+        // dropped again when the tag closes itself. `current` may dangle from here on.
+        const std::size_t parent = stack.size() - 1;
+        const TJvQName* previous = current.lastChild;
+        Frame& childFrame = stack.emplace_back();
+        const TagEnd tagEnd = ReadStartTag(added, childFrame, elem.qname_, previous);
+        stack[parent].lastChild = added.qname_;
+        if (tagEnd == TagEnd::Open)
             childFrame.firstPending = pending_.size();
-            stack.push_back(childFrame); // `current` may dangle from here on
-        }
+        else
+            stack.pop_back();
     }
 }
 

@@ -6,6 +6,10 @@
 #include <typeinfo>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
@@ -14,8 +18,10 @@ constexpr std::size_t kBufferSize = 1 << 16;
 constexpr std::size_t kSlice = kBufferSize / 8;
 constexpr std::string_view kLineBreak = "\r\n";
 
+} // namespace
+
 // 0: the byte as it is; 1: a named entity; 2: a character reference.
-struct EscapeTable {
+struct jvxml::EscapeTable {
     std::array<std::uint8_t, 256> kind{};
     constexpr explicit EscapeTable(bool references) {
         for (char c : {'"', '&', '\'', '<', '>'})
@@ -26,30 +32,85 @@ struct EscapeTable {
         }
     }
 };
+
+namespace {
+using jvxml::EscapeTable;
+
 constexpr EscapeTable kEntitiesOnly{false};
 constexpr EscapeTable kEntitiesAndReferences{true};
 
-// How many leading bytes of text surely need no escaping, eight at a time: a word is
-// plain when no byte of it is one of the five markup characters or, with references,
-// has its high bit set. The byte loop after it finds the exact end.
-std::size_t PlainPrefix(std::string_view text, bool references) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    auto hasByte = [](std::uint64_t word, char c) {
-        const std::uint64_t v = word ^ (kOnes * static_cast<unsigned char>(c));
-        return ((v - kOnes) & ~v & kHighs) != 0;
-    };
-    std::size_t pos = 0;
-    for (; pos + 8 <= text.size(); pos += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + pos, 8);
-        if ((references && (word & kHighs) != 0) || hasByte(word, '"') || hasByte(word, '&') || hasByte(word, '\'') ||
-            hasByte(word, '<') || hasByte(word, '>'))
-            break;
-    }
-    return pos;
+#if defined(__SSE2__)
+// One bit per byte of v that needs escaping: one of the five markup characters or, with
+// references, a byte with its high bit set.
+unsigned EscapeMask(__m128i v, bool references) {
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>')))));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (references)
+        mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
+    return mask;
 }
 
+__m128i Load16(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
+// Whether text needs no escaping at all, as most values do. Short texts are checked as
+// two overlapping words packed into one vector, so no byte outside the text is read.
+bool AllPlain(std::string_view text, const EscapeTable& table) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+#if defined(__SSE2__)
+    const bool references = &table == &kEntitiesAndReferences;
+    if (n >= 16) {
+        for (std::size_t pos = 0; pos + 16 < n; pos += 16) {
+            if (EscapeMask(Load16(p + pos), references) != 0)
+                return false;
+        }
+        return EscapeMask(Load16(p + n - 16), references) == 0;
+    }
+    if (n >= 8) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + n - 8, 8);
+        return EscapeMask(_mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head)), references) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        const std::uint64_t both = head | static_cast<std::uint64_t>(tail) << 32;
+        return EscapeMask(_mm_set_epi64x(0, static_cast<long long>(both)), references) == 0;
+    }
+#endif
+    for (std::size_t i = 0; i < n; ++i) {
+        if (table.kind[static_cast<unsigned char>(p[i])] != 0)
+            return false;
+    }
+    return true;
+}
+
+// How many leading bytes of text need no escaping.
+std::size_t PlainPrefix(std::string_view text, const EscapeTable& table) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t pos = 0;
+#if defined(__SSE2__)
+    const bool references = &table == &kEntitiesAndReferences;
+    for (; pos + 16 <= size; pos += 16) {
+        if (const unsigned mask = EscapeMask(Load16(data + pos), references))
+            return pos + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    while (pos < size && table.kind[static_cast<unsigned char>(data[pos])] == 0)
+        ++pos;
+    return pos;
+}
 } // namespace
 
 TJvSimpleXMLWriter::TJvSimpleXMLWriter(TByteSink& sink, const TJvSimpleXML* document)
@@ -59,6 +120,9 @@ TJvSimpleXMLWriter::TJvSimpleXMLWriter(TByteSink& sink, const TJvSimpleXML* docu
       derived_(document != nullptr && typeid(*document) != typeid(TJvSimpleXML)), buffer_(kBufferSize) {
     if (!options_.Contains(sxoAutoIndent))
         indent_.clear();
+    table_ = options_.Contains(sxoAutoEncodeValue)    ? &kEntitiesAndReferences
+             : options_.Contains(sxoAutoEncodeEntity) ? &kEntitiesOnly
+                                                      : nullptr;
     cursor_ = buffer_.data();
     end_ = cursor_ + buffer_.size();
 }
@@ -95,21 +159,21 @@ void TJvSimpleXMLWriter::PutLong(std::string_view text) {
 }
 
 void TJvSimpleXMLWriter::Encode(std::string_view text) {
+    if (!derived_ && (table_ == nullptr || AllPlain(text, *table_)))
+        Put(text);
+    else
+        EncodeEscaped(text);
+}
+
+// Kept out of Encode, so that the plain texts do not pay for this part's registers.
+void TJvSimpleXMLWriter::EncodeEscaped(std::string_view text) {
     if (derived_) {
         Put(document_->EncodeText(text));
         return;
     }
-    const EscapeTable* table = options_.Contains(sxoAutoEncodeValue)    ? &kEntitiesAndReferences
-                               : options_.Contains(sxoAutoEncodeEntity) ? &kEntitiesOnly
-                                                                        : nullptr;
-    if (table == nullptr) {
-        Put(text);
-        return;
-    }
-    // Most texts need no escaping at all: find the first byte that does, copy what precedes it.
-    std::size_t plain = PlainPrefix(text, table == &kEntitiesAndReferences);
-    while (plain < text.size() && table->kind[static_cast<unsigned char>(text[plain])] == 0)
-        ++plain;
+    const EscapeTable* table = table_;
+    // Copy what precedes the first byte that needs escaping in one piece.
+    const std::size_t plain = PlainPrefix(text, *table);
     Put(text.substr(0, plain));
     text.remove_prefix(plain);
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -150,17 +214,13 @@ void TJvSimpleXMLWriter::Encode(std::string_view text) {
 }
 
 void TJvSimpleXMLWriter::WriteNode(const TJvSimpleXMLElem& node, std::string_view prefix) {
-    if (node.Kind() == TJvSimpleXMLElemKind::Classic)
+    if (node.IsElement())
         WriteElementTree(node, prefix);
     else
         WriteLeaf(node, prefix);
 }
 
-const TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::Tags(const TJvQName& name) {
-    // Names are shared, so their escaped tags are looked up by address.
-    NameEntry& entry = names_[(reinterpret_cast<std::uintptr_t>(&name) >> 4) % std::size(names_)];
-    if (entry.name == &name)
-        return entry;
+const TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::MakeTags(NameEntry& entry, const TJvQName& name) {
     entry.name = &name;
     std::string full = name.nameSpace.empty() ? name.name : name.nameSpace + ":" + name.name;
     std::string encoded = derived_ ? document_->EncodeText(full) : std::string();
@@ -174,6 +234,7 @@ const TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::Tags(const TJvQName& na
         encoded.insert(encoded.begin(), ':');
     entry.open = "<" + encoded;
     entry.close = "</" + encoded + ">\r\n";
+    entry.attribute = " " + full + "=\"";
     return entry;
 }
 
@@ -181,8 +242,7 @@ void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem) {
     Put(Tags(*elem.qname_).open);
     if (const TJvSimpleXMLProps* props = elem.PropertiesOrNull()) {
         for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
-            PutAttributeName(*p);
-            Put("=\"");
+            Put(Tags(*p->qname_).attribute);
             Encode(p->Value());
             Put('"');
         }
@@ -190,9 +250,11 @@ void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem) {
 }
 
 void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::string_view prefix) {
+    using Child = std::unique_ptr<TJvSimpleXMLElem>;
     struct Frame {
         const TJvSimpleXMLElem* elem;
-        std::size_t next;
+        const Child* next; // the children still to write; the list does not change meanwhile
+        const Child* end;
         std::size_t prefixLength; // of the element's own prefix
     };
     std::string linePrefix(prefix);
@@ -201,14 +263,15 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
     auto open = [&](const TJvSimpleXMLElem& elem) {
         // Only the root element writes no tags when it has no name: a nameless element
         // further down was read from a file, and leaving out its tags would drop it.
-        const bool named = !elem.Name().empty() || elem.Parent() != nullptr;
+        const bool named = elem.Parent() != nullptr || !elem.Name().empty();
         if (elem.HasItems()) {
             if (named) {
                 Put(linePrefix);
                 WriteStartTag(elem);
                 Put(">\r\n");
             }
-            stack.push_back({&elem, 0, linePrefix.size()});
+            const auto& children = elem.items_->items_;
+            stack.push_back({&elem, children.data(), children.data() + children.size(), linePrefix.size()});
             linePrefix.append(indent_);
         } else if (named) {
             Put(linePrefix);
@@ -227,10 +290,13 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
     open(top);
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        const auto& children = frame.elem->items_->items_;
-        if (frame.next < children.size()) {
-            const TJvSimpleXMLElem& child = *children[frame.next++];
-            if (child.Kind() == TJvSimpleXMLElemKind::Classic)
+        if (frame.next != frame.end) {
+            const TJvSimpleXMLElem& child = **frame.next++;
+            // The nodes lie far apart in memory for the few bytes written of each: ask for
+            // the next sibling while this one is written.
+            if (frame.next != frame.end)
+                __builtin_prefetch(frame.next->get());
+            if (child.IsElement())
                 open(child); // may grow the stack; `frame` is not used after this
             else
                 WriteLeaf(child, linePrefix);
@@ -246,16 +312,6 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
     }
 }
 
-// A blank, then the attribute's name with its prefix; attribute names are never escaped.
-void TJvSimpleXMLWriter::PutAttributeName(const TJvSimpleXMLProp& prop) {
-    Put(' ');
-    if (!prop.NameSpace().empty()) {
-        Put(prop.NameSpace());
-        Put(':');
-    }
-    Put(prop.Name());
-}
-
 void TJvSimpleXMLWriter::WriteRawValue(std::string_view value) {
     // Prolog values are written as they are. One holding a double quote could only have
     // come in apostrophes, and in double quotes it would make the file unreadable.
@@ -269,8 +325,8 @@ void TJvSimpleXMLWriter::WriteRawValue(std::string_view value) {
 void TJvSimpleXMLWriter::WriteRawAttributes(const TJvSimpleXMLElem& node) {
     if (const TJvSimpleXMLProps* props = node.PropertiesOrNull()) {
         for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
-            PutAttributeName(*p);
-            Put('=');
+            const std::string& attribute = Tags(*p->qname_).attribute;
+            Put(std::string_view(attribute).substr(0, attribute.size() - 1)); // the quote is the value's
             WriteRawValue(p->Value());
         }
     }
