@@ -138,10 +138,16 @@ void BM_DataFileBackend(benchmark::State& state) {
     const std::string& path = StorePath(state.range(0));
     const double childBefore = ChildCpuSeconds(), childSystemBefore = ChildCpuSeconds(true);
     for (auto _ : state) {
-        auto app = outlook::pst::MakePstApplication({path});
-        app->Connect();
-        auto roots = app->Session()->Folders();
-        benchmark::DoNotOptimize(WalkBackend(*roots));
+        try {
+            auto app = outlook::pst::MakePstApplication({path});
+            app->Connect();
+            auto roots = app->Session()->Folders();
+            benchmark::DoNotOptimize(WalkBackend(*roots));
+        } catch (const std::exception& e) {
+            // A store the backend gives up on is a result of the run, not the end of it.
+            state.SkipWithError(e.what());
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     // The reading process's CPU time, which the benchmark's own CPU column leaves out.

@@ -1,7 +1,6 @@
 #include "outlook/CodePage.h"
 
 #include "outlook/Transliterate.h"
-#include "outlook/Utf8.h"
 
 #include <array>
 #include <cstdint>
@@ -11,14 +10,14 @@ namespace outlook {
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves undefined stand for
-// the C1 control of the same value, as Windows' own table has it.
+// the C1 control of the same value, as Windows' own table has it. Our own table, not ICU's
+// windows-1252 converter: ICU leaves those five bytes unmapped, and the transliteration
+// below needs to know character by character what the code page lacks.
 constexpr std::array<char16_t, 32> kHighControls{
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-constexpr char16_t kReplacement = 0xFFFD;
 
 bool IsHighSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -125,75 +124,6 @@ std::u16string FromSystemCodePage(std::string_view text) {
     for (const char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
         out.push_back(byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : static_cast<char16_t>(byte));
-    }
-    return out;
-}
-
-std::u16string Utf8ToUtf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = byteAt(i);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t c = 0;
-        // The bounds of the second byte exclude overlong forms, surrogates and code
-        // points above U+10FFFF.
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            c = lead & 0x07;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        std::size_t used = 1;
-        for (; used < length && i + used < text.size(); ++used) {
-            const unsigned char next = byteAt(i + used);
-            if (used == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF)) {
-                break;
-            }
-            c = (c << 6) | (next & 0x3F);
-        }
-        i += used;
-        if (used < length) {
-            // One replacement for the longest valid beginning of a sequence.
-            out.push_back(kReplacement);
-            continue;
-        }
-        AppendUtf16(c, out);
-    }
-    return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 0;
-        char32_t c = CodePointAt(text, i, length);
-        if (length == 1 && (IsHighSurrogate(c) || IsLowSurrogate(c))) {
-            c = kReplacement;
-        }
-        AppendUtf8(c, out);
-        i += length;
     }
     return out;
 }

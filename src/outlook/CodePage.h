@@ -21,4 +21,8 @@ std::u16string FromSystemCodePage(std::string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// UTF-8 to UTF-16 that refuses instead of replacing: false (out unspecified) on any
+// ill-formed sequence, for callers that fall back to another encoding.
+bool Utf8ToUtf16Strict(std::string_view text, std::u16string& out);
+
 } // namespace outlook

@@ -1,5 +1,7 @@
+#include "outlook/CodePage.h"
 #include "outlook/Transliterate.h"
 
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -7,6 +9,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
 namespace outlook::detail {
@@ -65,3 +68,65 @@ std::u16string ComposeCanonical(std::u16string_view text) {
 }
 
 } // namespace outlook::detail
+
+namespace outlook {
+
+namespace {
+
+constexpr UChar32 kReplacement = 0xFFFD;
+
+int32_t CheckedLength(std::size_t size) {
+    // The longest result is three bytes per UTF-16 unit.
+    if (size > INT32_MAX / 3) {
+        throw std::length_error("text too long to convert");
+    }
+    return static_cast<int32_t>(size);
+}
+
+// One UTF-16 unit per UTF-8 byte at most, replacements included, so one call fills out.
+bool FromUtf8(std::string_view text, std::u16string& out, bool replace) {
+    const int32_t length = CheckedLength(text.size());
+    out.resize(text.size());
+    int32_t written = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    if (replace) {
+        u_strFromUTF8WithSub(out.data(), length, &written, text.data(), length, kReplacement, nullptr, &status);
+    } else {
+        u_strFromUTF8(out.data(), length, &written, text.data(), length, &status);
+    }
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(written));
+    return true;
+}
+
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    if (!FromUtf8(text, out, true)) {
+        throw std::runtime_error("UTF-8 conversion failed");
+    }
+    return out;
+}
+
+bool Utf8ToUtf16Strict(std::string_view text, std::u16string& out) {
+    return FromUtf8(text, out, false);
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    const int32_t length = CheckedLength(text.size());
+    std::string out(text.size() * 3, '\0');
+    int32_t written = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &written, text.data(), length, kReplacement,
+                       nullptr, &status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("UTF-8 conversion failed");
+    }
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+} // namespace outlook

@@ -64,4 +64,19 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return FromWide(CP_UTF8, text);
 }
 
+bool Utf8ToUtf16Strict(std::string_view text, std::u16string& out) {
+    out.clear();
+    if (text.empty()) {
+        return true;
+    }
+    const int length = CheckedLength(text.size());
+    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    if (size <= 0) {
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(size));
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length,
+                               reinterpret_cast<wchar_t*>(out.data()), size) == size;
+}
+
 } // namespace outlook

@@ -2,8 +2,11 @@
 // given up on only when it stops reporting progress, ended and reaped on every way out;
 // and the frames it answers in.
 #include "PstTestSupport.h"
+#include "PstWriter.h"
 
+#include "outlook/CodePage.h"
 #include "outlook/pst/AnsiText.h"
+#include "outlook/pst/PstFileReader.h"
 #include "outlook/pst/PstOutlook.h"
 #include "outlook/pst/ReaderProcess.h"
 #include "outlook/pst/ReaderProtocol.h"
@@ -142,6 +145,49 @@ TEST(PstReaderProgram, TheFileIsReadWhateverSpellingOfItsNameTheSystemAccepts) {
         auto app = pst::MakePstApplication({name});
         EXPECT_EQ(psttest::Dump(*app, false), kExpected);
     }
+}
+
+// Opening a file, libpff sorts every folder's items into a tree before any item can be
+// read, in time that grows with the square of the folder's size: 15,000 contacts in one
+// folder keep it busy for seconds, which must not look like a stuck reader.
+TEST(PstReaderProgram, OpeningAStoreWithAVeryLargeFolderIsNotTakenForAHang) {
+    psttest::ScratchDir dir;
+    constexpr int kContacts = 15000;
+    constexpr auto kTimeout = std::chrono::milliseconds(600);
+    pstwriter::Store store;
+    store.DisplayName = u"Large";
+    pstwriter::Folder contacts{u"Contacts", u"IPF.Contact", {}, {}};
+    for (int i = 0; i < kContacts; ++i) {
+        pstwriter::Message m;
+        m.Properties = {pstwriter::Property::Text(0x001A, u"IPM.Contact"),
+                        pstwriter::Property::Text(0x3001, u"P" + Utf8ToUtf16(std::to_string(i)))};
+        contacts.Messages.push_back(std::move(m));
+    }
+    store.Top.Folders.push_back(std::move(contacts));
+    const std::string path = dir.File("large.pst");
+    pstwriter::WritePstFile(store, path);
+
+    // In the reading itself: signs of work come before the first item is counted.
+    std::vector<std::uint64_t> reports;
+    const auto start = Clock::now();
+    pst::ReadStore(path, pst::Teardown::Release, [&reports](std::uint64_t done) { reports.push_back(done); });
+    ASSERT_GT(Clock::now() - start, kTimeout) << "read too fast to show anything";
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front(), 0u);
+    EXPECT_GE(reports.back(), static_cast<std::uint64_t>(kContacts));
+
+    // Through the reader program, against an inactivity timeout below the opening's time.
+    auto app = pst::MakePstApplication({path}, pst::PstOptions{kTimeout});
+    app->Connect();
+    auto top = app->Session()->Folders()->GetFirst();
+    ASSERT_TRUE(top);
+    auto folder = top->Folders()->GetFirst();
+    ASSERT_TRUE(folder);
+    auto items = folder->Items();
+    int read = 0;
+    for (auto item = items->GetFirst(); item; item = items->GetNext())
+        ++read;
+    EXPECT_EQ(read, kContacts);
 }
 
 TEST(PstReaderProgram, TheAnswerEndsTheWaitAndTheLingeringReaderIsEnded) {

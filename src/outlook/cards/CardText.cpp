@@ -1,7 +1,6 @@
 #include "outlook/cards/CardText.h"
 
 #include "outlook/CodePage.h"
-#include "outlook/Utf8.h"
 
 namespace outlook::cards {
 namespace {
@@ -59,6 +58,8 @@ bool Utf8Source::ReadPiece(std::string& out) {
         out.append(raw, skip, std::string::npos);
         return true;
     }
+    // The byte order is undone here, not by a converter: this library is built for Windows
+    // too, where no ICU is at hand and the platform converter knows no UTF-16 byte orders.
     const bool little = encoding_ == FileEncoding::Utf16LE;
     std::u16string units;
     std::size_t i = skip;
@@ -80,62 +81,11 @@ bool Utf8Source::ReadPiece(std::string& out) {
 }
 
 void AppendUtf16AsUtf8(std::u16string_view text, std::string& out) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        AppendUtf8(c, out);
-    }
+    out += Utf16ToUtf8(text);
 }
 
 bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
-    out.clear();
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        if (b0 < 0x80) {
-            out.push_back(b0);
-            ++i;
-            continue;
-        }
-        int extra;
-        char32_t c;
-        char32_t min;
-        if ((b0 & 0xE0) == 0xC0) {
-            extra = 1;
-            c = b0 & 0x1F;
-            min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            extra = 2;
-            c = b0 & 0x0F;
-            min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            extra = 3;
-            c = b0 & 0x07;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + static_cast<std::size_t>(extra) >= n)
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            if ((b & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (b & 0x3F);
-        }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-            return false;
-        AppendUtf16(c, out);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
+    return Utf8ToUtf16Strict(bytes, out);
 }
 
 std::u16string DecodeUtf8Or1252(std::string_view bytes) {

@@ -5,6 +5,14 @@
 
 #include <libpff.h>
 
+#ifndef _WIN32
+#include <libbfio.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -64,31 +72,165 @@ struct EntryDeleter {
 };
 using Entry = std::unique_ptr<libpff_record_entry_t, EntryDeleter>;
 
+// Counts the folders and items handled, for the watcher of the reading process.
+class Progress {
+public:
+    explicit Progress(const ProgressSink& sink) : sink_(sink) {}
+    void Step() {
+        ++done_;
+        Tick();
+    }
+    // A sign of work that is not a folder or an item: a read from the file.
+    void Tick() {
+        if (sink_)
+            sink_(done_);
+    }
+
+private:
+    const ProgressSink& sink_;
+    std::uint64_t done_ = 0;
+};
+
+#ifndef _WIN32
+// The data file as libpff's file I/O, reporting each read. Opening a file makes libpff
+// sort every folder's items into its item tree, which takes time in proportion to the
+// square of the largest folder's size (minutes for 100,000 items) and reports nothing;
+// its reads of the node index, spread over that time, are what tells it from a hang.
+class ReportingFileIo {
+public:
+    static libbfio_handle_t* Handle(const std::string& path, Progress& progress) {
+        auto* io = new ReportingFileIo(path, progress);
+        libbfio_handle_t* handle = nullptr;
+        if (libbfio_handle_initialize(&handle, Raw(io), Free, Clone, Open, Close, Read, Write, Seek, Exists, IsOpen,
+                                      Size, LIBBFIO_FLAG_IO_HANDLE_MANAGED | LIBBFIO_FLAG_IO_HANDLE_CLONE_BY_FUNCTION,
+                                      nullptr) != 1) {
+            delete io;
+            return nullptr;
+        }
+        return handle;
+    }
+
+private:
+    ReportingFileIo(std::string path, Progress& progress) : path_(std::move(path)), progress_(progress) {}
+
+    static intptr_t* Raw(ReportingFileIo* io) { return reinterpret_cast<intptr_t*>(io); }
+    static ReportingFileIo& Of(intptr_t* raw) { return *reinterpret_cast<ReportingFileIo*>(raw); }
+
+    static int Free(intptr_t** raw, libbfio_error_t**) {
+        if (raw != nullptr && *raw != nullptr) {
+            ReportingFileIo& io = Of(*raw);
+            if (io.fd_ >= 0)
+                ::close(io.fd_);
+            delete &io;
+            *raw = nullptr;
+        }
+        return 1;
+    }
+    static int Clone(intptr_t** target, intptr_t* source, libbfio_error_t**) {
+        if (target == nullptr)
+            return -1;
+        *target = source == nullptr ? nullptr : Raw(new ReportingFileIo(Of(source).path_, Of(source).progress_));
+        return 1;
+    }
+    static int Open(intptr_t* raw, int, libbfio_error_t**) {
+        ReportingFileIo& io = Of(raw);
+        if (io.fd_ < 0)
+            io.fd_ = ::open(io.path_.c_str(), O_RDONLY | O_CLOEXEC);
+        return io.fd_ >= 0 ? 1 : -1;
+    }
+    static int Close(intptr_t* raw, libbfio_error_t**) {
+        ReportingFileIo& io = Of(raw);
+        const int closed = io.fd_ >= 0 ? ::close(io.fd_) : 0;
+        io.fd_ = -1;
+        return closed == 0 ? 0 : -1;
+    }
+    static ssize_t Read(intptr_t* raw, std::uint8_t* buffer, std::size_t size, libbfio_error_t**) {
+        ReportingFileIo& io = Of(raw);
+        ssize_t n = 0;
+        do
+            n = ::read(io.fd_, buffer, size);
+        while (n < 0 && errno == EINTR);
+        io.progress_.Tick();
+        return n;
+    }
+    static ssize_t Write(intptr_t*, const std::uint8_t*, std::size_t, libbfio_error_t**) { return -1; }
+    static off64_t Seek(intptr_t* raw, off64_t offset, int whence, libbfio_error_t**) {
+        return ::lseek64(Of(raw).fd_, offset, whence);
+    }
+    static int Exists(intptr_t* raw, libbfio_error_t**) { return ::access(Of(raw).path_.c_str(), R_OK) == 0 ? 1 : 0; }
+    static int IsOpen(intptr_t* raw, libbfio_error_t**) { return Of(raw).fd_ >= 0 ? 1 : 0; }
+    static int Size(intptr_t* raw, size64_t* size, libbfio_error_t**) {
+        struct stat64 st {};
+        if (::fstat64(Of(raw).fd_, &st) != 0)
+            return -1;
+        *size = static_cast<size64_t>(st.st_size);
+        return 1;
+    }
+
+    std::string path_;
+    Progress& progress_;
+    int fd_ = -1;
+};
+#endif
+
 class File {
 public:
-    File(const std::string& path, Teardown teardown) : teardown_(teardown) {
+    File(const std::string& path, Teardown teardown, Progress& progress) : teardown_(teardown) {
         libpff_error_t* error = nullptr;
         if (libpff_file_initialize(&file_, &error) != 1)
             Damaged("libpff could not start", error);
-        if (libpff_file_open(file_, path.c_str(), LIBPFF_OPEN_READ, &error) != 1)
+#ifdef _WIN32
+        // The Windows build of libpff carries its file-I/O library inside, without its
+        // header: the open cannot report its reads there, so a very large folder's long
+        // open is told from a hang only by the time it takes.
+        (void)progress;
+        if (libpff_file_open(file_, path.c_str(), LIBPFF_OPEN_READ, &error) != 1) {
+            Release();
             Damaged("its structure cannot be read", error);
+        }
+#else
+        io_ = ReportingFileIo::Handle(path, progress);
+        if (io_ == nullptr) {
+            Release();
+            Damaged("libpff could not start", nullptr);
+        }
+        if (libpff_file_open_file_io_handle(file_, io_, LIBPFF_OPEN_READ, &error) != 1) {
+            Release();
+            Damaged("its structure cannot be read", error);
+        }
+#endif
         opened_ = true;
     }
     ~File() {
         // A process about to end leaves libpff's many small allocations to the system.
         if (teardown_ == Teardown::LeaveToProcessExit && opened_)
             return;
-        if (opened_)
-            libpff_file_close(file_, nullptr);
-        libpff_file_free(&file_, nullptr);
+        Release();
     }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    libpff_file_t* get() const { return file_; }
+    libpff_file_t* get() const {
+        return file_;
+    }
 
 private:
+    void Release() {
+        if (opened_)
+            libpff_file_close(file_, nullptr);
+        opened_ = false;
+        libpff_file_free(&file_, nullptr);
+#ifndef _WIN32
+        // libpff closes the I/O it opened but leaves freeing it to its owner.
+        if (io_ != nullptr)
+            libbfio_handle_free(&io_, nullptr);
+#endif
+    }
+
     Teardown teardown_;
     libpff_file_t* file_ = nullptr;
+#ifndef _WIN32
+    libbfio_handle_t* io_ = nullptr;
+#endif
     bool opened_ = false;
 };
 
@@ -192,21 +334,6 @@ std::uint32_t CodePageOf(libpff_record_set_t* set, std::uint32_t fallback) {
         return *cp;
     return fallback;
 }
-
-// Counts the folders and items handled, for the watcher of the reading process.
-class Progress {
-public:
-    explicit Progress(const ProgressSink& sink) : sink_(sink) {}
-    void Step() {
-        ++done_;
-        if (sink_)
-            sink_(done_);
-    }
-
-private:
-    const ProgressSink& sink_;
-    std::uint64_t done_ = 0;
-};
 
 bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
     if (text.size() < prefix.size())
@@ -465,7 +592,8 @@ Item TopOfPersonalFolders(libpff_file_t* file, std::optional<std::uint32_t> subt
 } // namespace
 
 std::string ReadStore(const std::string& path, Teardown teardown, const ProgressSink& progressSink) {
-    File file(path, teardown);
+    Progress progress(progressSink);
+    File file(path, teardown, progress);
     libpff_error_t* error = nullptr;
     std::uint8_t contentType = 0;
     if (libpff_file_get_content_type(file.get(), &contentType, &error) != 1)
@@ -495,7 +623,6 @@ std::string ReadStore(const std::string& path, Teardown teardown, const Progress
     Item top = TopOfPersonalFolders(file.get(), subtreeNid);
     SnapshotEncoder out;
     out.StoreHead(displayName, recordKey);
-    Progress progress(progressSink);
     Walker walker(codePage, out, progress);
     walker.Folder(top.get(), walker.Head(top.get()), 0);
     out.StoreTail(walker.SkippedFolders());
@@ -504,7 +631,8 @@ std::string ReadStore(const std::string& path, Teardown teardown, const Progress
 
 std::string ReadFolderItems(const std::string& path, std::uint32_t folderNid, Teardown teardown,
                             const ProgressSink& progressSink) {
-    File file(path, teardown);
+    Progress progress(progressSink);
+    File file(path, teardown, progress);
     libpff_error_t* error = nullptr;
     std::uint32_t codePage = kDefaultAnsiCodePage;
     libpff_item_t* raw = nullptr;
@@ -523,7 +651,6 @@ std::string ReadFolderItems(const std::string& path, std::uint32_t folderNid, Te
     if (RecordSet set = FirstRecordSet(folder.get()))
         contentCount = ContentCountOf(set.get());
     SnapshotEncoder out;
-    Progress progress(progressSink);
     ReadItems(folder.get(), contentCount, codePage, out, progress);
     return out.Take();
 }

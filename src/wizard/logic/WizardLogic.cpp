@@ -24,44 +24,6 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::path(path), ec);
 }
 
-// Valid UTF-8 without overlong forms or surrogates.
-bool IsUtf8(const std::string& bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        char32_t c = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            c = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-            (length == 4 && (c < 0x10000 || c > 0x10FFFF)))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string AnsiText(const std::string& ansi) {
@@ -69,7 +31,8 @@ std::string AnsiText(const std::string& ansi) {
 }
 
 std::string MessageText(const std::string& message) {
-    return IsUtf8(message) ? message : AnsiText(message);
+    std::u16string decoded;
+    return outlook::Utf8ToUtf16Strict(message, decoded) ? message : AnsiText(message);
 }
 
 std::string HomeStartFolder() {
