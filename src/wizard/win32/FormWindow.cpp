@@ -40,7 +40,8 @@ FormWindow::FormWindow(const FormDef& form, HWND owner, bool mainWindow)
     hwnd_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &tmpl.Header, owner, DialogProc,
                                        reinterpret_cast<LPARAM>(this));
     if (hwnd_ == nullptr)
-        throw std::runtime_error("Cannot create the window " + std::string(form.Class));
+        throw std::runtime_error("Cannot create the window " + std::string(form.Class) + " (error " +
+                                 std::to_string(GetLastError()) + ")");
     SetWindowTextW(hwnd_, FromUtf8(form.Caption).c_str());
     RECT frame{0, 0, form.Width, form.Height};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);

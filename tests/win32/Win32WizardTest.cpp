@@ -1,0 +1,235 @@
+// Whole runs of the wizard through its real Win32 controls: clicks are BM_CLICK messages,
+// ticks are the tree view's check states, and the overwrite question is the real modal
+// window answered from a timer.
+#include "Win32Harness.h"
+
+#include "wizard/win32/Unit1Table.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+namespace wizard::win32::test {
+namespace {
+
+std::vector<std::wstring> Split(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
+    Win32Harness w;
+    w.GoTo(pgFolders);
+    // The tree view holds the one contact folder, ticked as the logic left it.
+    const HWND tree = w.Get("jvtvFoldersTree");
+    ASSERT_EQ(TreeView_GetCount(tree), 1u);
+    EXPECT_EQ(w.form.FoldersTree().Count(), 1);
+    const HTREEITEM contacts = TreeView_GetRoot(tree);
+    EXPECT_EQ(TreeView_GetCheckState(tree, contacts), 1u);
+    EXPECT_EQ(w.form.FoldersTree().Text(w.form.FoldersTree().NodeAt(0)), "Contacts");
+    EXPECT_THROW(w.form.FoldersTree().NodeAt(1), outlook::ERangeError);
+    // Unticking every folder disables Next; a tick in the control enables it again.
+    w.Click("btnUncheckAll");
+    EXPECT_EQ(TreeView_GetCheckState(tree, contacts), 0u);
+    EXPECT_FALSE(w.Enabled("btnNext"));
+    TreeView_SetCheckState(tree, contacts, TRUE);
+    w.form.Logic().jvtvFoldersTreeClick();
+    EXPECT_TRUE(w.Enabled("btnNext"));
+
+    w.GoTo(pgProcess);
+    w.Click("btnProcess");
+    EXPECT_EQ(w.form.LogLines(),
+              (std::vector<std::wstring>{L"Folder \\Contacts :", L" - Adding contact Ann Lee",
+                                         L" - Adding contact Zo\u00e9 O'Hara", L"--> New : 2, Overwrote : 0", L"", L"",
+                                         L"==> 2 contacts added, 0 overwritten", L"", L"", L"   Click on 'Next'."}));
+    EXPECT_FALSE(w.Enabled("btnProcess"));
+
+    w.Click("cbViewXML");
+    w.Click("btnNext");
+    ASSERT_EQ(w.form.CurrentPage(), pgPreview);
+    std::vector<std::wstring> preview = Split(FromAnsi(kvxtest::kExampleContactsFile));
+    preview.pop_back(); // the file's last line break
+    EXPECT_EQ(Split(w.Text("mXML")), preview);
+    EXPECT_TRUE(IsWindowVisible(w.Get("mXML")));
+    EXPECT_FALSE(IsWindowVisible(w.Get("mLog")));
+
+    w.Click("btnNext");
+    ASSERT_EQ(w.form.CurrentPage(), pgSave);
+    w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
+    w.Click("btnNext");
+    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
+    EXPECT_EQ(ReadBytes(w.temp.File("CONTACTS.XML")), kvxtest::kExampleContactsFile);
+
+    w.Click("cbShowFolderOnClose");
+    w.Click("btnCancel");
+    EXPECT_TRUE(w.form.Closed());
+    EXPECT_FALSE(IsWindowVisible(w.form.Handle()));
+    ASSERT_EQ(w.dialogs.OpenedFolders.size(), 1u);
+    EXPECT_EQ(w.dialogs.OpenedFolders[0].rfind(FromAnsi(w.temp.Path()), 0), 0u);
+    EXPECT_EQ(w.outlook.CallCount("Application.Disconnect"), 1);
+    EXPECT_TRUE(w.dialogs.Messages.empty());
+}
+
+constexpr char kDuplicateStore[] = R"store(
+store "Personal Folders"
+  folder "Contacts" IPF.Contact
+    contact
+      FullName "Ann Lee"
+      Email1Address "ann@new.example"
+    contact
+      FullName "Bob Stone"
+      Email1Address "bob@new.example"
+    contact
+      FullName "Cy Twombly"
+      Email1Address "cy@new.example"
+)store";
+
+TEST(Win32Wizard, ExistingFileModeAsksThroughTheRealDialog) {
+    Win32Harness w(kDuplicateStore);
+    const std::string existing = w.temp.File("CONTACTS.XML");
+    {
+        std::ofstream out(existing, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<contacts>\r\n"
+               "    <contact>\r\n        <name>Ann Lee</name>\r\n    </contact>\r\n"
+               "    <contact>\r\n        <name>Bob Stone</name>\r\n    </contact>\r\n</contacts>\r\n";
+    }
+    w.GoTo(pgTarget);
+    w.Click("rdAppend");
+    ASSERT_TRUE(w.Ticked("rdAppend"));
+    EXPECT_FALSE(w.Ticked("rdNew"));
+    EXPECT_TRUE(w.Enabled("btnBrowse"));
+    w.dialogs.OpenFileAnswers.push_back(FromAnsi(existing));
+    w.Click("btnBrowse");
+    EXPECT_EQ(w.Text("edtXMLFile"), FromAnsi(existing));
+    w.GoTo(pgProcess);
+
+    TfrmContactExistsDlg& dlg = w.form.frmContactExistsDlg();
+    std::vector<std::wstring> questions;
+    auto ask = [&] {
+        wchar_t text[512] = {};
+        GetWindowTextW(dlg.Control("lblerrormsg"), text, 512);
+        questions.push_back(text);
+    };
+    {
+        ModalScript answers(dlg.Handle(), {[&] {
+                                               ask();
+                                               SendMessageW(dlg.Control("Button1"), BM_CLICK, 0, 0); // Yes
+                                           },
+                                           [&] {
+                                               ask();
+                                               SendMessageW(dlg.Control("Button2"), BM_CLICK, 0, 0); // No
+                                           }});
+        w.Click("btnProcess");
+        EXPECT_EQ(answers.Done(), 2u);
+    }
+    EXPECT_EQ(questions, (std::vector<std::wstring>{L"The contact Ann Lee already exists.",
+                                                    L"The contact Bob Stone already exists."}));
+    EXPECT_FALSE(IsWindowVisible(dlg.Handle()));
+    EXPECT_TRUE(IsWindowEnabled(w.form.Handle())) << "the owner is enabled again after the modal window";
+    const std::vector<std::wstring> log = w.form.LogLines();
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log[1], L" - Overwritting contact Ann Lee");
+    EXPECT_EQ(log[2], L" - Adding contact Cy Twombly");
+
+    // Esc in the question is Cancel, and the run stops there.
+    w.Click("btnPrev");
+    w.Click("btnNext");
+    {
+        ModalScript answers(dlg.Handle(), {[&] { SendMessageW(dlg.Handle(), WM_COMMAND, IDCANCEL, 0); }});
+        w.Click("btnProcess");
+        EXPECT_EQ(answers.Done(), 1u);
+    }
+    EXPECT_NE(Split(w.Text("mLog")).size(), 0u);
+    EXPECT_NE(w.Text("mLog").find(L"cancel"), std::wstring::npos) << ToUtf8(w.Text("mLog"));
+}
+
+TEST(Win32Wizard, OutlookUnavailableShowsTheErrorAndCloses) {
+    ScriptedDialogs dialogs;
+    outlook::fake::FakeOutlook fake(outlook::fake::OutlookDescription{});
+    fake.FailCall("Application.Connect", outlook::fake::FakeOutlook::kAlways);
+    TForm1 form(dialogs, fake, L"");
+    SendMessageW(form.Control("btnNext"), BM_CLICK, 0, 0);
+    SendMessageW(form.Control("btnNext"), BM_CLICK, 0, 0);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Text, L"Cannot access the Outlook Contacts Folders.");
+    EXPECT_EQ(dialogs.Messages[0].Icon, MsgIcon::Error);
+    EXPECT_TRUE(form.Closed());
+}
+
+TEST(Win32Wizard, FailingSaveShowsTheErrorAndStaysOnTheSavePage) {
+    Win32Harness w;
+    // A folder where the file would go: the write fails.
+    std::filesystem::create_directory(w.temp.File("CONTACTS.XML"));
+    w.GoTo(pgSave);
+    w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
+    w.dialogs.YesNoAnswers.push_back(mrYes);
+    w.Click("btnNext");
+    EXPECT_EQ(w.form.CurrentPage(), pgSave);
+    ASSERT_FALSE(w.dialogs.Messages.empty());
+    const ShownMessage& error = w.dialogs.Messages.back();
+    EXPECT_EQ(error.Caption, L"kvx_importer");
+    EXPECT_EQ(error.Icon, MsgIcon::Error);
+    EXPECT_FALSE(error.Text.empty());
+    EXPECT_FALSE(w.form.Closed());
+}
+
+TEST(Win32Wizard, KeyboardEscIsCancelAndTheFocusNeverLandsOnCancel) {
+    Win32Harness w;
+    w.GoTo(pgFolders);
+    SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("btnNext")), TRUE);
+    ASSERT_EQ(GetFocus(), w.Get("btnNext"));
+    w.Click("btnUncheckAll");
+    // Unchecking moved the focus to the button; put it back on Next before it is disabled.
+    SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("btnNext")), TRUE);
+    w.form.SetNextEnabled(false);
+    EXPECT_NE(GetFocus(), w.Get("btnCancel"));
+    const ControlDef* focused = w.form.RowOf(GetFocus());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->Page, pgFolders) << focused->Name;
+    // Esc through the dialog manager is a click on Cancel: the cancelled page.
+    MSG esc{w.form.Handle(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    esc.hwnd = GetFocus();
+    EXPECT_TRUE(IsDialogMessageW(w.form.Handle(), &esc));
+    EXPECT_EQ(w.form.CurrentPage(), pgCancelled);
+}
+
+// The real windows against the table the build wrote from the .ui file.
+TEST(Win32Wizard, LayoutOfTheRealWindowsMatchesTheForm) {
+    Win32Harness w;
+    RECT client{};
+    GetClientRect(w.form.Handle(), &client);
+    EXPECT_EQ(client.right, 427);
+    EXPECT_EQ(client.bottom, 355);
+    const ControlDef& pages = *kTForm1.Find("PageControl1");
+    for (int page : {pgWelcome, pgTarget}) {
+        w.GoTo(page);
+        // Pages 0, 7 and 8 show no header band, so the page area starts higher by its height.
+        const int top = page == pgWelcome ? pages.Y - 49 : pages.Y;
+        for (const ControlDef& row : kTForm1) {
+            if (row.Container || (row.Page >= 0 && row.Page != page))
+                continue;
+            SCOPED_TRACE(row.Name);
+            const HWND control = w.Get(row.Name);
+            RECT r{};
+            GetWindowRect(control, &r);
+            MapWindowPoints(nullptr, w.form.Handle(), reinterpret_cast<POINT*>(&r), 2);
+            const int y = row.Page >= 0 ? top + row.Y : row.Y;
+            if (std::strcmp(row.Name, "Bevel3") != 0) {
+                EXPECT_EQ(r.top, y);
+            }
+            EXPECT_EQ(r.left, row.X);
+            EXPECT_EQ(r.right - r.left, row.Width);
+            EXPECT_EQ(r.bottom - r.top, row.Height);
+            if (row.Text != nullptr && row.Page >= 0) {
+                EXPECT_EQ(w.Text(row.Name), FromUtf8(row.Text));
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace wizard::win32::test
