@@ -3,10 +3,13 @@
 // window answered from a timer.
 #include "Win32Harness.h"
 
+#include "wizard/win32/Picture.h"
 #include "wizard/win32/Unit1Table.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace wizard::win32::test {
@@ -229,6 +232,41 @@ TEST(Win32Wizard, LayoutOfTheRealWindowsMatchesTheForm) {
             }
         }
     }
+}
+
+} // namespace
+} // namespace wizard::win32::test
+
+namespace wizard::win32::test {
+namespace {
+
+// The pictures decode with the platform's imaging component, Wine's included.
+TEST(Win32Picture, DecodesThePageJpegAndTheIconPng) {
+    struct Case {
+        const char* Name;
+        const unsigned char* Data;
+        std::size_t Size;
+        LONG Width, Height;
+    };
+    for (const Case& c : {Case{"wizard.jpg", kWizardJpeg, kWizardJpegSize, 137, 291},
+                          Case{"kvx_importer.png", kProgramIconPng, kProgramIconPngSize, 32, 32}}) {
+        SCOPED_TRACE(c.Name);
+        const HBITMAP bitmap = DecodePicture(c.Data, c.Size);
+        ASSERT_NE(bitmap, nullptr);
+        DIBSECTION dib{};
+        ASSERT_EQ(GetObjectW(bitmap, sizeof dib, &dib), static_cast<int>(sizeof dib));
+        EXPECT_EQ(dib.dsBm.bmWidth, c.Width);
+        EXPECT_EQ(dib.dsBm.bmHeight, c.Height);
+        // Not a blank: the pixels differ from one another.
+        const auto* pixels = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);
+        const std::size_t count = static_cast<std::size_t>(c.Width * c.Height);
+        EXPECT_NE(std::count(pixels, pixels + count, pixels[0]), static_cast<std::ptrdiff_t>(count));
+        // Opaque images keep full alpha, so they draw as they are.
+        EXPECT_EQ(pixels[count / 2] >> 24, 0xFFu);
+        DeleteObject(bitmap);
+    }
+    const unsigned char garbage[] = {1, 2, 3, 4};
+    EXPECT_EQ(DecodePicture(garbage, sizeof garbage), nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "wizard/logic/WizardView.h"
 #include "wizard/win32/AboutDlgTable.h"
 #include "wizard/win32/ContactExistsDlgTable.h"
+#include "wizard/win32/Picture.h"
 #include "wizard/win32/Win32Dialogs.h"
 #include "wizard/win32/Win32Text.h"
 
@@ -42,7 +43,13 @@ void TfrmContactExistsDlg::OnCancel() {
 }
 
 TfrmAbout::TfrmAbout(HWND owner, Win32Dialogs& dialogs, std::wstring homepage)
-    : FormWindow(kTfrmAbout, owner, false), dialogs_(dialogs), homepage_(std::move(homepage)) {}
+    : FormWindow(kTfrmAbout, owner, false), dialogs_(dialogs), homepage_(std::move(homepage)),
+      icon_(DecodePicture(kProgramIconPng, kProgramIconPngSize)) {}
+
+TfrmAbout::~TfrmAbout() {
+    if (icon_ != nullptr)
+        DeleteObject(icon_);
+}
 
 void TfrmAbout::OnCommand(const ControlDef& row, int code) {
     if (code != BN_CLICKED)
@@ -63,7 +70,7 @@ void TfrmAbout::OnCancel() {
 }
 
 HBITMAP TfrmAbout::Picture(const ControlDef&) const {
-    return nullptr;
+    return icon_;
 }
 
 } // namespace wizard::win32

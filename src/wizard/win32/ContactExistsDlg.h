@@ -29,7 +29,9 @@ protected:
 class TfrmAbout : public FormWindow {
 public:
     TfrmAbout(HWND owner, class Win32Dialogs& dialogs, std::wstring homepage);
+    ~TfrmAbout() override;
     int Tag = 0;
+    bool HasIcon() const { return icon_ != nullptr; }
 
 protected:
     void OnCommand(const ControlDef& row, int code) override;
@@ -39,6 +41,7 @@ protected:
 private:
     Win32Dialogs& dialogs_;
     std::wstring homepage_;
+    HBITMAP icon_ = nullptr;
 };
 
 } // namespace wizard::win32

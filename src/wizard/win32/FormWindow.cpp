@@ -213,8 +213,10 @@ void FormWindow::Draw(const ControlDef& row, const DRAWITEMSTRUCT& item) const {
         BITMAP info{};
         GetObjectW(picture, sizeof info, &info);
         FillRect(item.hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
-        BitBlt(item.hDC, 0, 0, std::min<int>(info.bmWidth, r.right), std::min<int>(info.bmHeight, r.bottom), source, 0,
-               0, SRCCOPY);
+        // Drawn at its own size from the top left, as the forms place their pictures.
+        const int width = std::min<int>(info.bmWidth, r.right), height = std::min<int>(info.bmHeight, r.bottom);
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        AlphaBlend(item.hDC, 0, 0, width, height, source, 0, 0, width, height, blend);
         SelectObject(source, old);
         DeleteDC(source);
     } else {

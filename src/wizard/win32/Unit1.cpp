@@ -1,5 +1,6 @@
 #include "wizard/win32/Unit1.h"
 
+#include "wizard/win32/Picture.h"
 #include "wizard/win32/Unit1Table.h"
 #include "wizard/win32/Win32Text.h"
 
@@ -28,6 +29,7 @@ TForm1::TForm1(Win32Dialogs& dialogs, outlook::OutlookApplication& outlookApplic
     SendMessageW(Control("mLog"), EM_SETLIMITTEXT, 0, 0);
     SendMessageW(Control("mXML"), EM_SETLIMITTEXT, 0, 0);
     PlacePages();
+    picture_ = DecodePicture(kWizardJpeg, kWizardJpegSize);
     // Created after the main window and kept hidden until needed.
     frmContactExistsDlg_ = std::make_unique<TfrmContactExistsDlg>(Handle());
     frmAbout_ = std::make_unique<TfrmAbout>(Handle(), dialogs_, std::move(homepage));
@@ -35,7 +37,14 @@ TForm1::TForm1(Win32Dialogs& dialogs, outlook::OutlookApplication& outlookApplic
     logic_->FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    if (picture_ != nullptr)
+        DeleteObject(picture_);
+}
+
+HBITMAP TForm1::Picture(const ControlDef& row) const {
+    return std::strcmp(row.Class, "TImage") == 0 ? picture_ : nullptr;
+}
 
 template <typename Handler> void TForm1::Guarded(Handler&& handler) {
     std::wstring message;

@@ -76,6 +76,7 @@ protected:
     void OnClose() override;
     LRESULT OnNotify(const ControlDef& row, NMHDR& header) override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+    HBITMAP Picture(const ControlDef& row) const override;
 
 private:
     // Runs a handler; an error that escapes it is shown in the stop box captioned
@@ -90,6 +91,7 @@ private:
 
     Win32Dialogs& dialogs_;
     TreeViewCheckTree tree_;
+    HBITMAP picture_ = nullptr; // Image1 to Image3
     std::unique_ptr<TfrmContactExistsDlg> frmContactExistsDlg_;
     std::unique_ptr<TfrmAbout> frmAbout_;
     std::unique_ptr<WizardLogic> logic_;
