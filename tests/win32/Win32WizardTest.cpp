@@ -3,6 +3,8 @@
 // window answered from a timer.
 #include "Win32Harness.h"
 
+#include "wizard/win32/AboutDlgTable.h"
+#include "wizard/win32/ContactExistsDlgTable.h"
 #include "wizard/win32/Picture.h"
 #include "wizard/win32/Unit1Table.h"
 
@@ -267,6 +269,125 @@ TEST(Win32Picture, DecodesThePageJpegAndTheIconPng) {
     }
     const unsigned char garbage[] = {1, 2, 3, 4};
     EXPECT_EQ(DecodePicture(garbage, sizeof garbage), nullptr);
+}
+
+} // namespace
+} // namespace wizard::win32::test
+
+namespace wizard::win32::test {
+namespace {
+
+// A key as the message loop would hand it to the dialog manager of the focused window.
+bool PressKey(HWND dialog, WPARAM key) {
+    MSG down{GetFocus(), WM_KEYDOWN, key, 0, 0, {}};
+    return IsDialogMessageW(dialog, &down) != FALSE;
+}
+
+TEST(Win32Keyboard, EnterIsNextUnlessAnotherButtonHasTheFocus) {
+    Win32Harness w;
+    w.GoTo(pgTarget);
+    SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("rdNew")), TRUE);
+    ASSERT_EQ(GetFocus(), w.Get("rdNew"));
+    EXPECT_TRUE(PressKey(w.form.Handle(), VK_RETURN));
+    EXPECT_EQ(w.form.CurrentPage(), pgFolders);
+    // On a push button, Enter presses that button: Previous goes back.
+    SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("btnPrev")), TRUE);
+    EXPECT_TRUE(PressKey(w.form.Handle(), VK_RETURN));
+    EXPECT_EQ(w.form.CurrentPage(), pgTarget);
+    // Tab follows the form's order: from Cancel into the page, at the selected radio button.
+    SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("btnCancel")), TRUE);
+    EXPECT_TRUE(PressKey(w.form.Handle(), VK_TAB));
+    EXPECT_EQ(GetFocus(), w.Get("rdNew"));
+}
+
+TEST(Win32Dialogs, AboutSetsItsVersionOnceAndKeepsOpenForTheHomepage) {
+    Win32Harness w;
+    TfrmAbout& about = w.form.frmAbout();
+    EXPECT_TRUE(about.HasIcon());
+    std::vector<std::wstring> versions;
+    for (int showing = 0; showing < 2; ++showing) {
+        ModalScript script(about.Handle(), {[&] {
+                                                wchar_t text[64] = {};
+                                                GetWindowTextW(about.Control("lblVersion"), text, 64);
+                                                versions.push_back(text);
+                                                SendMessageW(about.Control("Button2"), BM_CLICK, 0, 0);
+                                            },
+                                            [&] {
+                                                // Esc does nothing here: the box has no cancel button.
+                                                SendMessageW(about.Handle(), WM_COMMAND, IDCANCEL, 0);
+                                            },
+                                            [&] { SendMessageW(about.Control("Button1"), BM_CLICK, 0, 0); }});
+        w.Click("Button1");
+        EXPECT_EQ(script.Done(), 3u);
+    }
+    EXPECT_EQ(versions, (std::vector<std::wstring>{L"Version 0.2.1", L"Version 0.2.1"}));
+    EXPECT_EQ(about.Tag, 1);
+    EXPECT_EQ(w.dialogs.OpenedUrls,
+              (std::vector<std::wstring>{L"https://homepage.test/kvx", L"https://homepage.test/kvx"}));
+    EXPECT_FALSE(IsWindowVisible(about.Handle()));
+    EXPECT_EQ(w.form.CurrentPage(), pgWelcome);
+}
+
+TEST(Win32Dialogs, OverwriteQuestionAnswersEnterEscAndTheCloseBox) {
+    Win32Harness w;
+    TfrmContactExistsDlg& dlg = w.form.frmContactExistsDlg();
+    struct Case {
+        const char* Name;
+        std::function<void()> Answer;
+        int Result;
+        bool ApplyForAll;
+    };
+    const std::vector<Case> cases = {
+        // The first showing starts on the check box, where Enter answers No.
+        {"Enter on the check box", [&] { PressKey(dlg.Handle(), VK_RETURN); }, mrNo, false},
+        {"tick, then Yes",
+         [&] {
+             SendMessageW(dlg.Control("cbKeepAnswer"), BM_CLICK, 0, 0);
+             SendMessageW(dlg.Control("Button1"), BM_CLICK, 0, 0);
+         },
+         mrYes, true},
+        // The focus is back on Yes, where it was when the window closed: Enter answers Yes.
+        {"Enter again", [&] { PressKey(dlg.Handle(), VK_RETURN); }, mrYes, true},
+        {"Esc", [&] { PressKey(dlg.Handle(), VK_ESCAPE); }, mrCancel, true},
+        {"close box", [&] { SendMessageW(dlg.Handle(), WM_CLOSE, 0, 0); }, mrCancel, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ModalScript script(dlg.Handle(), {c.Answer});
+        const TfrmContactExistsDlg::Answer answer = dlg.Ask("The contact Ann Lee already exists.");
+        EXPECT_EQ(script.Done(), 1u);
+        EXPECT_EQ(answer.Result, c.Result);
+        EXPECT_EQ(answer.ApplyForAll, c.ApplyForAll);
+    }
+    w.form.ClearApplyForAll();
+    EXPECT_NE(SendMessageW(dlg.Control("cbKeepAnswer"), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+// Every control of the two dialogs where the .ui file puts it.
+TEST(Win32Dialogs, LayoutMatchesTheForms) {
+    Win32Harness w;
+    const std::pair<FormWindow*, const FormDef*> windows[] = {{&w.form.frmContactExistsDlg(), &kTfrmContactExistsDlg},
+                                                              {&w.form.frmAbout(), &kTfrmAbout}};
+    for (const auto& [window, form] : windows) {
+        SCOPED_TRACE(form->Class);
+        RECT client{};
+        GetClientRect(window->Handle(), &client);
+        EXPECT_EQ(client.right, form->Width);
+        EXPECT_EQ(client.bottom, form->Height);
+        wchar_t caption[128] = {};
+        GetWindowTextW(window->Handle(), caption, 128);
+        EXPECT_EQ(std::wstring(caption), FromUtf8(form->Caption));
+        for (const ControlDef& row : *form) {
+            SCOPED_TRACE(row.Name);
+            RECT r{};
+            GetWindowRect(window->Control(row.Name), &r);
+            MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_EQ(r.left, row.X);
+            EXPECT_EQ(r.top, row.Y);
+            EXPECT_EQ(r.right - r.left, row.Width);
+            EXPECT_EQ(r.bottom - r.top, row.Height);
+        }
+    }
 }
 
 } // namespace
