@@ -187,10 +187,10 @@ TEST(Win32Wizard, KeyboardEscIsCancelAndTheFocusNeverLandsOnCancel) {
     w.GoTo(pgFolders);
     SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("btnNext")), TRUE);
     ASSERT_EQ(GetFocus(), w.Get("btnNext"));
-    w.Click("btnUncheckAll");
-    // Unchecking moved the focus to the button; put it back on Next before it is disabled.
-    SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("btnNext")), TRUE);
-    w.form.SetNextEnabled(false);
+    // Unticking every folder disables Next under the focus (the logic's own handler, since
+    // a click on the button would take the focus first).
+    w.form.Logic().btnUncheckAllClick();
+    ASSERT_FALSE(w.Enabled("btnNext"));
     EXPECT_NE(GetFocus(), w.Get("btnCancel"));
     const ControlDef* focused = w.form.RowOf(GetFocus());
     ASSERT_NE(focused, nullptr);
