@@ -392,3 +392,46 @@ TEST(Win32Dialogs, LayoutMatchesTheForms) {
 
 } // namespace
 } // namespace wizard::win32::test
+
+namespace wizard::win32::test {
+namespace {
+
+// Runs what is queued (the tree posts its click to the window).
+void Pump() {
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+TEST(Win32Tree, AMouseClickOnTheBoxTogglesItAndReachesThePageLogic) {
+    Win32Harness w;
+    w.GoTo(pgFolders);
+    const HWND tree = w.Get("jvtvFoldersTree");
+    const HTREEITEM item = TreeView_GetRoot(tree);
+    RECT text{};
+    *reinterpret_cast<HTREEITEM*>(&text) = item;
+    ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text)));
+    // The check box is the state image left of the text.
+    POINT box{-1, (text.top + text.bottom) / 2};
+    for (int x = 0; x < text.left && box.x < 0; ++x) {
+        TVHITTESTINFO hit{{x, box.y}, 0, nullptr};
+        SendMessageW(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (hit.hItem == item && (hit.flags & TVHT_ONITEMSTATEICON) != 0)
+            box.x = x + 4;
+    }
+    ASSERT_GE(box.x, 0) << "no check box found";
+    for (const bool ticked : {false, true}) {
+        // The control tracks the button until it comes up, from the queue: queued first.
+        PostMessageW(tree, WM_LBUTTONUP, 0, MAKELPARAM(box.x, box.y));
+        SendMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(box.x, box.y));
+        Pump();
+        EXPECT_EQ(w.form.FoldersTree().Checked(w.form.FoldersTree().NodeAt(0)), ticked);
+        // The page logic recounted: Next follows the one folder's tick.
+        EXPECT_EQ(w.Enabled("btnNext"), ticked);
+    }
+}
+
+} // namespace
+} // namespace wizard::win32::test
