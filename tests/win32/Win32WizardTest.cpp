@@ -26,6 +26,20 @@ std::vector<std::wstring> Split(const std::wstring& text) {
     return lines;
 }
 
+// Texts grow their control where the font needs more room than the design gave; every
+// other control keeps its designed size exactly.
+void ExpectDesignedSize(const ControlDef& row, const RECT& r) {
+    const bool grows = std::strcmp(row.Base, "QLabel") == 0 || std::strcmp(row.Base, "QCheckBox") == 0 ||
+                       std::strcmp(row.Base, "QRadioButton") == 0;
+    if (grows && std::strcmp(row.Name, "lblerrormsg") != 0) {
+        EXPECT_GE(r.right - r.left, row.Width);
+        EXPECT_GE(r.bottom - r.top, row.Height);
+    } else {
+        EXPECT_EQ(r.right - r.left, row.Width);
+        EXPECT_EQ(r.bottom - r.top, row.Height);
+    }
+}
+
 TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
     Win32Harness w;
     w.GoTo(pgFolders);
@@ -227,8 +241,7 @@ TEST(Win32Wizard, LayoutOfTheRealWindowsMatchesTheForm) {
                 EXPECT_EQ(r.top, y);
             }
             EXPECT_EQ(r.left, row.X);
-            EXPECT_EQ(r.right - r.left, row.Width);
-            EXPECT_EQ(r.bottom - r.top, row.Height);
+            ExpectDesignedSize(row, r);
             if (row.Text != nullptr && row.Page >= 0) {
                 EXPECT_EQ(w.Text(row.Name), FromUtf8(row.Text));
             }
@@ -384,8 +397,7 @@ TEST(Win32Dialogs, LayoutMatchesTheForms) {
             MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&r), 2);
             EXPECT_EQ(r.left, row.X);
             EXPECT_EQ(r.top, row.Y);
-            EXPECT_EQ(r.right - r.left, row.Width);
-            EXPECT_EQ(r.bottom - r.top, row.Height);
+            ExpectDesignedSize(row, r);
         }
     }
 }
@@ -431,6 +443,57 @@ TEST(Win32Tree, AMouseClickOnTheBoxTogglesItAndReachesThePageLogic) {
         // The page logic recounted: Next follows the one folder's tick.
         EXPECT_EQ(w.Enabled("btnNext"), ticked);
     }
+}
+
+} // namespace
+} // namespace wizard::win32::test
+
+namespace wizard::win32::test {
+namespace {
+
+// What a control's text needs in its own font, as Wine measures it; empty when it fits.
+std::string Overflow(HWND control, const ControlDef& row) {
+    wchar_t text[1024] = {};
+    const int length = GetWindowTextW(control, text, 1024);
+    if (length == 0)
+        return {};
+    const HDC dc = GetDC(control);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    // Push buttons keep a margin on each side; check and radio boxes put their box first.
+    const bool button = std::strcmp(row.Base, "QPushButton") == 0;
+    const bool box = std::strcmp(row.Base, "QCheckBox") == 0 || std::strcmp(row.Base, "QRadioButton") == 0;
+    RECT size{};
+    GetClientRect(control, &size);
+    const int room = size.right - (button ? 8 : box ? 17 : 0);
+    const int height = size.bottom;
+    RECT need{0, 0, room, 0};
+    DrawTextW(dc, text, length, &need,
+              DT_CALCRECT | DT_NOPREFIX | (row.WordWrap || box ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    RECT inWindow{};
+    GetWindowRect(control, &inWindow);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&inWindow), 2);
+    RECT window{};
+    GetClientRect(GetParent(control), &window);
+    if (need.right <= room && need.bottom <= height && inWindow.right <= window.right)
+        return {};
+    return std::string(row.Name) + " needs " + std::to_string(need.right) + " x " + std::to_string(need.bottom) +
+           ", has " + std::to_string(room) + " x " + std::to_string(height);
+}
+
+TEST(Win32Layout, EveryTextFitsItsControlInTheFontWineUses) {
+    Win32Harness w;
+    const std::pair<FormWindow*, const FormDef*> windows[] = {{&w.form, &kTForm1},
+                                                              {&w.form.frmContactExistsDlg(), &kTfrmContactExistsDlg},
+                                                              {&w.form.frmAbout(), &kTfrmAbout}};
+    std::vector<std::string> overflows;
+    for (const auto& [window, form] : windows)
+        for (const ControlDef& row : *form)
+            if (!row.Container && row.Text != nullptr && std::strcmp(row.Name, "lblerrormsg") != 0)
+                if (std::string o = Overflow(window->Control(row.Name), row); !o.empty())
+                    overflows.push_back(std::string(form->Class) + "." + o);
+    EXPECT_EQ(overflows, std::vector<std::string>{});
 }
 
 } // namespace

@@ -155,6 +155,82 @@ void FormWindow::CreateControls() {
         if (row.Default)
             SendMessageW(hwnd_, DM_SETDEFID, static_cast<WPARAM>(kFirstId + i), 0);
     }
+    for (const ControlDef& row : form_)
+        if (!row.Container)
+            FitText(row);
+}
+
+namespace {
+
+// The room the text takes at most `width` wide: one line, or wrapped at word breaks.
+SIZE TextSize(HWND control, int width, bool wrap) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(control, text.data(), length + 1);
+    const HDC dc = GetDC(control);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT need{0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), length, &need, DT_CALCRECT | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return SIZE{need.right, need.bottom};
+}
+
+// Between a check or radio box's left edge and its text.
+constexpr int kBoxWidth = 17;
+constexpr int kRightMargin = 8;
+
+} // namespace
+
+void FormWindow::FitText(const ControlDef& row) {
+    const HWND control = Control(row.Name);
+    if (control == nullptr || row.Text == nullptr || GetWindowTextLengthW(control) == 0 ||
+        std::strcmp(row.Name, "lblerrormsg") == 0)
+        return;
+    RECT now{};
+    GetWindowRect(control, &now);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&now), 2);
+    // Nothing stands to the right of a grown control in these forms.
+    const int right = std::max(row.Width, form_.Width - kRightMargin - static_cast<int>(now.left));
+    int width = row.Width, height = row.Height;
+    if (Is(row, "QLabel")) {
+        bool wrap = row.WordWrap;
+        if (!wrap) {
+            const SIZE line = TextSize(control, 0, false);
+            if (line.cx <= right) {
+                width = std::max<int>(width, line.cx);
+                height = std::max<int>(height, line.cy);
+            } else {
+                wrap = true;
+                SetWindowLongPtrW(control, GWL_STYLE,
+                                  (GetWindowLongPtrW(control, GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK)) |
+                                      SS_LEFT);
+                width = right;
+            }
+        }
+        if (wrap) {
+            // Widen first, up to the edge; grow downwards only when that is not enough.
+            auto fits = [&](int w) {
+                const SIZE need = TextSize(control, w, true);
+                return need.cx <= w && need.cy <= height;
+            };
+            while (width < right && !fits(width))
+                width = std::min(right, width + 4);
+            height = std::max<int>(height, TextSize(control, width, true).cy);
+        }
+    } else if (Is(row, "QCheckBox") || Is(row, "QRadioButton")) {
+        const int wanted = TextSize(control, 0, false).cx + kBoxWidth;
+        if (wanted <= width)
+            return;
+        width = std::min(wanted, right);
+        if (width < wanted) {
+            SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) | BS_MULTILINE);
+            height = std::max<int>(height, TextSize(control, width - kBoxWidth, true).cy);
+        }
+    } else {
+        return;
+    }
+    SetWindowPos(control, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HWND FormWindow::Control(const char* name) const {

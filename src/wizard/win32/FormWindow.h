@@ -51,6 +51,10 @@ protected:
     virtual HBITMAP Picture(const ControlDef& row) const;
 
     void SetText(const char* name, const std::wstring& text);
+    // Grows a label, check box or radio button to what its text needs in the font the
+    // system gives it, as far as the window's right margin: the forms were designed in
+    // another font's metrics. A label marked fixed keeps its box.
+    void FitText(const ControlDef& row);
     // Shown and enabled as the control itself is set, whether or not the window shows.
     static bool Usable(HWND control) {
         return (GetWindowLongPtrW(control, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE;

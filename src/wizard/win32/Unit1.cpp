@@ -199,6 +199,9 @@ void TForm1::SetHeaderVisible(bool on) {
 void TForm1::SetHeaderTexts(const std::string& bold, const std::string& regular) {
     SetText("lblhdrboldtext", FromUtf8(bold));
     SetText("lblhdrtext", FromUtf8(regular));
+    // Each page brings its own header texts, measured afresh.
+    FitText(*Form().Find("lblhdrboldtext"));
+    FitText(*Form().Find("lblhdrtext"));
 }
 
 void TForm1::SetPrevEnabled(bool on) {
