@@ -459,16 +459,16 @@ std::string Overflow(HWND control, const ControlDef& row) {
         return {};
     const HDC dc = GetDC(control);
     const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
-    // Push buttons keep a margin on each side; check and radio boxes put their box first.
+    // Push buttons keep a margin on each side; check and radio boxes put their box, a gap
+    // and the focus frame before and around the text.
     const bool button = std::strcmp(row.Base, "QPushButton") == 0;
     const bool box = std::strcmp(row.Base, "QCheckBox") == 0 || std::strcmp(row.Base, "QRadioButton") == 0;
     RECT size{};
     GetClientRect(control, &size);
-    const int room = size.right - (button ? 8 : box ? 17 : 0);
+    const int room = size.right - (button ? 8 : box ? 20 : 0);
     const int height = size.bottom;
     RECT need{0, 0, room, 0};
-    DrawTextW(dc, text, length, &need,
-              DT_CALCRECT | DT_NOPREFIX | (row.WordWrap || box ? DT_WORDBREAK : DT_SINGLELINE));
+    DrawTextW(dc, text, length, &need, DT_CALCRECT | DT_NOPREFIX | (row.WordWrap ? DT_WORDBREAK : DT_SINGLELINE));
     SelectObject(dc, old);
     ReleaseDC(control, dc);
     RECT inWindow{};

@@ -176,8 +176,8 @@ SIZE TextSize(HWND control, int width, bool wrap) {
     return SIZE{need.right, need.bottom};
 }
 
-// Between a check or radio box's left edge and its text.
-constexpr int kBoxWidth = 17;
+// A check or radio box's box, the gap after it and the focus frame around the text.
+constexpr int kBoxWidth = 20;
 constexpr int kRightMargin = 8;
 
 } // namespace
@@ -222,7 +222,8 @@ void FormWindow::FitText(const ControlDef& row) {
         const int wanted = TextSize(control, 0, false).cx + kBoxWidth;
         if (wanted <= width)
             return;
-        width = std::min(wanted, right);
+        // A box wraps badly in the room of its box; it may take the window's margin first.
+        width = std::min(wanted, std::max(right, form_.Width - static_cast<int>(now.left)));
         if (width < wanted) {
             SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) | BS_MULTILINE);
             height = std::max<int>(height, TextSize(control, width - kBoxWidth, true).cy);
