@@ -14,6 +14,14 @@ namespace {
 
 constexpr wchar_t kHomepage[] = L"https://kvx-importer.example/";
 
+// Where the wizard's Outlook comes from. Outlook data files named on the command line
+// belong here, before the running Outlook, once Windows builds the data-file backend;
+// until then the command line is not read and the wizard uses the running Outlook (or one
+// that automation starts).
+std::unique_ptr<outlook::OutlookApplication> ChooseOutlook() {
+    return outlook::com::MakeComOutlookApplication();
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
@@ -22,9 +30,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     InitCommonControlsEx(&controls);
     wizard::win32::SystemDialogs dialogs;
     try {
-        // Files named on the command line will choose the data-file backend here; until
-        // Windows builds it, the wizard reads the running Outlook.
-        std::unique_ptr<outlook::OutlookApplication> outlook = outlook::com::MakeComOutlookApplication();
+        std::unique_ptr<outlook::OutlookApplication> outlook = ChooseOutlook();
         wizard::win32::TForm1 form(dialogs, *outlook, kHomepage, wizard::ConnectedPsp);
         ShowWindow(form.Handle(), show);
         MSG msg{};
