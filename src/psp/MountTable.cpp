@@ -4,6 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace psp {
 
 namespace {
@@ -49,6 +53,7 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
     return fields;
 }
 
+#ifndef _WIN32
 std::string ReadFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -57,6 +62,7 @@ std::string ReadFile(const char* path) {
     text << in.rdbuf();
     return text.str();
 }
+#endif
 
 } // namespace
 
@@ -96,10 +102,24 @@ bool IsSkippedFileSystemType(std::string_view type) {
 }
 
 std::vector<MountEntry> SystemMountTable::Entries() const {
+#ifdef _WIN32
+    // Windows has no mount table: a memory stick is a removable drive with a letter.
+    std::vector<MountEntry> entries;
+    const DWORD drives = GetLogicalDrives();
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if ((drives & (1u << (letter - 'A'))) == 0)
+            continue;
+        const std::string root = std::string(1, letter) + ":\\";
+        if (GetDriveTypeA(root.c_str()) == DRIVE_REMOVABLE)
+            entries.push_back(MountEntry{root, std::string(1, letter) + ":", "removable"});
+    }
+    return entries;
+#else
     std::string text = ReadFile("/proc/self/mounts");
     if (text.empty())
         text = ReadFile("/etc/mtab");
     return ParseMountTable(text);
+#endif
 }
 
 } // namespace psp

@@ -93,7 +93,12 @@ const std::vector<std::string>& VelmoraDataPaths() {
 }
 
 std::vector<std::string> DefaultRemovableMediaRoots() {
+#ifdef _WIN32
+    // Removable drives come from the drive letters alone.
+    return {};
+#else
     return {"/media", "/run/media"};
+#endif
 }
 
 std::vector<VelmoraDataFolder> FindVelmoraDataFoldersIn(const std::string& volumeRoot, const FileSystem& files) {

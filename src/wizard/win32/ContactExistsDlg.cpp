@@ -1,0 +1,76 @@
+#include "wizard/win32/ContactExistsDlg.h"
+
+#include "wizard/logic/WizardView.h"
+#include "wizard/win32/AboutDlgTable.h"
+#include "wizard/win32/ContactExistsDlgTable.h"
+#include "wizard/win32/Picture.h"
+#include "wizard/win32/Win32Dialogs.h"
+#include "wizard/win32/Win32Text.h"
+
+#include <cstring>
+
+namespace wizard::win32 {
+
+TfrmContactExistsDlg::TfrmContactExistsDlg(HWND owner) : FormWindow(kTfrmContactExistsDlg, owner, false) {}
+
+TfrmContactExistsDlg::Answer TfrmContactExistsDlg::Ask(const std::string& ansiMessage) {
+    SetText("lblerrormsg", FromAnsi(ansiMessage));
+    Answer answer;
+    const int result = ShowModal();
+    answer.Result = result == mrYes || result == mrNo ? result : mrCancel;
+    answer.ApplyForAll = SendMessageW(Control("cbKeepAnswer"), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return answer;
+}
+
+void TfrmContactExistsDlg::ClearApplyForAll() {
+    SendMessageW(Control("cbKeepAnswer"), BM_SETCHECK, BST_UNCHECKED, 0);
+}
+
+void TfrmContactExistsDlg::OnCommand(const ControlDef& row, int code) {
+    if (code != BN_CLICKED || !InModal())
+        return;
+    if (std::strcmp(row.Name, "Button1") == 0)
+        EndModal(mrYes);
+    else if (std::strcmp(row.Name, "Button2") == 0)
+        EndModal(mrNo);
+    else if (std::strcmp(row.Name, "Button3") == 0)
+        EndModal(mrCancel);
+}
+
+void TfrmContactExistsDlg::OnCancel() {
+    if (InModal())
+        EndModal(mrCancel);
+}
+
+TfrmAbout::TfrmAbout(HWND owner, Win32Dialogs& dialogs, std::wstring homepage)
+    : FormWindow(kTfrmAbout, owner, false), dialogs_(dialogs), homepage_(std::move(homepage)),
+      icon_(DecodePicture(kProgramIconPng, kProgramIconPngSize)) {}
+
+TfrmAbout::~TfrmAbout() {
+    if (icon_ != nullptr)
+        DeleteObject(icon_);
+}
+
+void TfrmAbout::OnCommand(const ControlDef& row, int code) {
+    if (code != BN_CLICKED)
+        return;
+    if (std::strcmp(row.Name, "Button1") == 0) {
+        EndModal(mrOk);
+    } else if (std::strcmp(row.Name, "Button2") == 0) {
+        try {
+            dialogs_.OpenUrl(homepage_);
+        } catch (...) {
+            // Fire and forget: whether anything opened is not examined.
+        }
+    }
+}
+
+void TfrmAbout::OnCancel() {
+    // The box has no cancel button, so Esc does nothing; the close box still closes it.
+}
+
+HBITMAP TfrmAbout::Picture(const ControlDef&) const {
+    return icon_;
+}
+
+} // namespace wizard::win32

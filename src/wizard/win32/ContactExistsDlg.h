@@ -1,0 +1,47 @@
+// The overwrite question as a Win32 modal window: "Yes", "No", "Cancel" and "Apply for
+// all". Created once and only hidden between showings, so the tick and the focus carry over.
+#pragma once
+
+#include "wizard/win32/FormWindow.h"
+
+#include <string>
+
+namespace wizard::win32 {
+
+class TfrmContactExistsDlg : public FormWindow {
+public:
+    struct Answer {
+        int Result = 2; // mrYes, mrNo or mrCancel
+        bool ApplyForAll = false;
+    };
+
+    explicit TfrmContactExistsDlg(HWND owner);
+    // Shows the ANSI message modally; Esc and the close box answer mrCancel.
+    Answer Ask(const std::string& ansiMessage);
+    void ClearApplyForAll();
+
+protected:
+    void OnCommand(const ControlDef& row, int code) override;
+    void OnCancel() override;
+};
+
+// The About box: the version line, the homepage button and OK.
+class TfrmAbout : public FormWindow {
+public:
+    TfrmAbout(HWND owner, class Win32Dialogs& dialogs, std::wstring homepage);
+    ~TfrmAbout() override;
+    int Tag = 0;
+    bool HasIcon() const { return icon_ != nullptr; }
+
+protected:
+    void OnCommand(const ControlDef& row, int code) override;
+    void OnCancel() override;
+    HBITMAP Picture(const ControlDef& row) const override;
+
+private:
+    Win32Dialogs& dialogs_;
+    std::wstring homepage_;
+    HBITMAP icon_ = nullptr;
+};
+
+} // namespace wizard::win32

@@ -1,0 +1,414 @@
+#include "wizard/win32/Unit1.h"
+
+#include "wizard/win32/Picture.h"
+#include "wizard/win32/Unit1Table.h"
+#include "wizard/win32/Win32Text.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+#include <exception>
+
+namespace wizard::win32 {
+
+namespace {
+
+// Posted from a click in the tree: the tick changes only after the click's notification.
+constexpr UINT kTreeClicked = WM_APP + 1;
+
+bool Named(const ControlDef& row, const char* name) {
+    return std::strcmp(row.Name, name) == 0;
+}
+
+} // namespace
+
+TForm1::TForm1(Win32Dialogs& dialogs, outlook::OutlookApplication& outlookApplication, std::wstring homepage,
+               PspLocator psp)
+    : FormWindow(kTForm1, nullptr, true), dialogs_(dialogs), tree_(Control("jvtvFoldersTree")) {
+    // The log and the preview hold more than the edit control's default 30,000 characters.
+    SendMessageW(Control("mLog"), EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(Control("mXML"), EM_SETLIMITTEXT, 0, 0);
+    PlacePages();
+    picture_ = DecodePicture(kWizardJpeg, kWizardJpegSize);
+    // Created after the main window and kept hidden until needed.
+    frmContactExistsDlg_ = std::make_unique<TfrmContactExistsDlg>(Handle());
+    frmAbout_ = std::make_unique<TfrmAbout>(Handle(), dialogs_, std::move(homepage));
+    logic_ = std::make_unique<WizardLogic>(*this, outlookApplication, std::move(psp));
+    logic_->FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (picture_ != nullptr)
+        DeleteObject(picture_);
+}
+
+HBITMAP TForm1::Picture(const ControlDef& row) const {
+    return std::strcmp(row.Class, "TImage") == 0 ? picture_ : nullptr;
+}
+
+template <typename Handler> void TForm1::Guarded(Handler&& handler) {
+    std::wstring message;
+    try {
+        handler();
+        return;
+    } catch (const std::exception& error) {
+        message = FromUtf8(MessageText(error.what()));
+    } catch (...) {
+        message = L"An unknown error occurred.";
+    }
+    try {
+        dialogs_.MessageBox(Handle(), message, FromUtf8(kApplicationTitle), MsgIcon::Error, MsgButtons::Ok);
+    } catch (...) {
+        // Not even the box could be shown; the message loop must still not see the error.
+    }
+}
+
+bool TForm1::Usable(const char* name) const {
+    return FormWindow::Usable(Control(name));
+}
+
+bool TForm1::Checked(const char* name) const {
+    return SendMessageW(Control(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TForm1::SetChecked(const char* name, bool on) {
+    SendMessageW(Control(name), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TForm1::OnCommand(const ControlDef& row, int code) {
+    WizardLogic& logic = *logic_;
+    auto run = [this, &logic](void (WizardLogic::*handler)()) { Guarded([&logic, handler] { (logic.*handler)(); }); };
+    if (code == BN_CLICKED && Named(row, "btnNext")) {
+        // The dialog manager's Enter arrives here even while Next is hidden or disabled.
+        if (Usable("btnNext"))
+            run(&WizardLogic::btnNextClick);
+    } else if (code == BN_CLICKED && Named(row, "btnPrev")) {
+        run(&WizardLogic::btnPrevClick);
+    } else if (code == BN_CLICKED && Named(row, "btnCancel")) {
+        run(&WizardLogic::btnCancelClick);
+    } else if (code == BN_CLICKED && Named(row, "Button1")) {
+        Guarded([this] { Button1Click(); });
+    } else if (code == BN_CLICKED && Named(row, "btnBrowse")) {
+        run(&WizardLogic::btnBrowseClick);
+    } else if (code == BN_CLICKED && Named(row, "btnCheckAll")) {
+        run(&WizardLogic::btnCheckAllClick);
+    } else if (code == BN_CLICKED && Named(row, "btnUncheckAll")) {
+        run(&WizardLogic::btnUncheckAllClick);
+    } else if (code == BN_CLICKED && Named(row, "btnProcess")) {
+        run(&WizardLogic::btnProcessClick);
+    } else if (code == BN_CLICKED && (Named(row, "rdNew") || Named(row, "rdAppend"))) {
+        SetAppendMode(Named(row, "rdAppend"));
+    } else if (code == EN_CHANGE && Named(row, "edtXMLFile")) {
+        run(&WizardLogic::edtXMLFileChange);
+    } else if (code == STN_CLICKED) {
+        if (Named(row, "Label5"))
+            run(&WizardLogic::Label5Click);
+        else if (Named(row, "Label6") || Named(row, "Label13"))
+            run(&WizardLogic::Label6Click);
+        else if (Named(row, "Label9"))
+            run(&WizardLogic::Label9Click);
+        else if (Named(row, "Label10"))
+            run(&WizardLogic::Label10Click);
+    }
+}
+
+void TForm1::OnCancel() {
+    // Esc is a click on Cancel, while Cancel can be clicked.
+    if (Usable("btnCancel"))
+        Guarded([this] { logic_->btnCancelClick(); });
+}
+
+void TForm1::OnClose() {
+    if (closed_)
+        return;
+    closed_ = true;
+    Guarded([this] { logic_->FormClose(); });
+    ShowWindow(Handle(), SW_HIDE);
+    PostQuitMessage(0);
+}
+
+LRESULT TForm1::OnNotify(const ControlDef& row, NMHDR& header) {
+    if (Named(row, "jvtvFoldersTree")) {
+        const bool space = header.code == TVN_KEYDOWN && reinterpret_cast<NMTVKEYDOWN&>(header).wVKey == VK_SPACE;
+        if (header.code == NM_CLICK || space)
+            PostMessageW(Handle(), kTreeClicked, 0, 0);
+    }
+    return 0;
+}
+
+bool TForm1::OnMessage(UINT message, WPARAM, LPARAM, INT_PTR& result) {
+    if (message != kTreeClicked)
+        return false;
+    Guarded([this] { logic_->jvtvFoldersTreeClick(); });
+    result = TRUE;
+    return true;
+}
+
+void TForm1::Button1Click() {
+    if (frmAbout_->Tag != 1) {
+        const HWND version = frmAbout_->Control("lblVersion");
+        const std::wstring text = std::wstring(L"Version ") + AppVersion;
+        SetWindowTextW(version, text.c_str());
+        // Sized to its text, as the label's autosize would.
+        const HDC dc = GetDC(version);
+        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(version, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(version, dc);
+        SetWindowPos(version, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        frmAbout_->Tag = 1;
+    }
+    frmAbout_->ShowModal();
+}
+
+// ---- What the page logic shows ------------------------------------------------------------
+
+void TForm1::PlacePages() {
+    const ControlDef& pages = *Form().Find("PageControl1");
+    const ControlDef& bevel = *Form().Find("Bevel3");
+    const ControlDef& band = *Form().Find("pnlHeader");
+    // Without the band, the separator and the page area move up by its height.
+    const int shift = header_ ? 0 : band.Height;
+    MoveControl(bevel, bevel.X, bevel.Y - shift);
+    for (const ControlDef& row : Form())
+        if (row.Page >= 0 && !row.Container)
+            MoveControl(row, pages.X + row.X, pages.Y - shift + row.Y);
+}
+
+void TForm1::ShowPage(int page) {
+    page_ = page;
+    for (const ControlDef& row : Form())
+        if (row.Page >= 0 && !row.Container)
+            ShowWindow(Control(row.Name), row.Page == page ? SW_SHOWNA : SW_HIDE);
+    // A hidden control keeps no keyboard focus.
+    const HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(Handle(), focus) && !FormWindow::Usable(focus))
+        MoveFocusIntoPage();
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TForm1::SetHeaderVisible(bool on) {
+    header_ = on;
+    for (const char* name : {"Shape1", "lblhdrboldtext", "lblhdrtext"})
+        ShowWindow(Control(name), on ? SW_SHOWNA : SW_HIDE);
+    PlacePages();
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TForm1::SetHeaderTexts(const std::string& bold, const std::string& regular) {
+    SetText("lblhdrboldtext", FromUtf8(bold));
+    SetText("lblhdrtext", FromUtf8(regular));
+    // Each page brings its own header texts, measured afresh.
+    FitText(*Form().Find("lblhdrboldtext"));
+    FitText(*Form().Find("lblhdrtext"));
+}
+
+void TForm1::SetPrevEnabled(bool on) {
+    EnableWindow(Control("btnPrev"), on);
+}
+
+void TForm1::SetPrevVisible(bool on) {
+    ShowWindow(Control("btnPrev"), on ? SW_SHOWNA : SW_HIDE);
+}
+
+void TForm1::SetNextEnabled(bool on) {
+    // Disabling the focused Next would hand the focus on to Cancel, where the user's next
+    // Enter would end the wizard; it goes into the page instead.
+    if (!on && GetFocus() == Control("btnNext"))
+        MoveFocusIntoPage();
+    EnableWindow(Control("btnNext"), on);
+}
+
+void TForm1::MoveFocusIntoPage() {
+    HWND target = FirstTabStop([this](const ControlDef& row) { return row.Page == page_; });
+    // A page without any control: the bar's first button, which never ends the wizard.
+    if (target == nullptr)
+        target = Control("Button1");
+    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+}
+
+void TForm1::SetNextVisible(bool on) {
+    if (!on && GetFocus() == Control("btnNext"))
+        MoveFocusIntoPage();
+    ShowWindow(Control("btnNext"), on ? SW_SHOWNA : SW_HIDE);
+}
+
+void TForm1::SetNextCaption(const std::string& caption) {
+    SetText("btnNext", FromUtf8(caption));
+}
+
+void TForm1::SetCancelCaption(const std::string& caption) {
+    SetText("btnCancel", FromUtf8(caption));
+}
+
+bool TForm1::AppendMode() const {
+    return Checked("rdAppend");
+}
+
+void TForm1::SetAppendMode(bool append) {
+    const bool changed = append != appendMode_;
+    appendMode_ = append;
+    SetChecked("rdAppend", append);
+    SetChecked("rdNew", !append);
+    // Tab enters the group at the selected button.
+    for (const char* name : {"rdNew", "rdAppend"}) {
+        const HWND radio = Control(name);
+        const LONG_PTR style = GetWindowLongPtrW(radio, GWL_STYLE);
+        const bool stop = (std::strcmp(name, "rdAppend") == 0) == append;
+        SetWindowLongPtrW(radio, GWL_STYLE, stop ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    }
+    if (changed)
+        Guarded([this] { logic_->rdAppendClick(); });
+}
+
+std::string TForm1::XmlFileText() const {
+    return ToAnsi(Text(Control("edtXMLFile")));
+}
+
+void TForm1::SetXmlFileText(const std::string& path) {
+    // The edit control reports a change even for the same text; the logic must not see one.
+    const std::wstring text = FromAnsi(path);
+    if (text != Text(Control("edtXMLFile")))
+        SetText("edtXMLFile", text);
+}
+
+void TForm1::SetFileControlsEnabled(bool on) {
+    EnableWindow(Control("edtXMLFile"), on);
+    EnableWindow(Control("btnBrowse"), on);
+}
+
+void TForm1::SetCheckAllEnabled(bool on) {
+    EnableWindow(Control("btnCheckAll"), on);
+}
+
+void TForm1::SetUncheckAllEnabled(bool on) {
+    EnableWindow(Control("btnUncheckAll"), on);
+}
+
+bool TForm1::AddNoEmails() const {
+    return Checked("cbAddNoEmails");
+}
+
+void TForm1::SetAddNoEmails(bool on) {
+    SetChecked("cbAddNoEmails", on);
+}
+
+bool TForm1::UseEmail() const {
+    return Checked("cbUseEmail");
+}
+
+void TForm1::SetUseEmail(bool on) {
+    SetChecked("cbUseEmail", on);
+}
+
+void TForm1::SetProcessEnabled(bool on) {
+    EnableWindow(Control("btnProcess"), on);
+}
+
+void TForm1::ClearLog() {
+    SetText("mLog", L"");
+    logLineCount_ = 0;
+}
+
+void TForm1::AddLogLine(const std::string& ansi) {
+    const HWND log = Control("mLog");
+    // Like a console, the log follows its end unless the user has scrolled up to read.
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_ALL;
+    const bool follow =
+        !GetScrollInfo(log, SB_VERT, &bar) || bar.nPos + static_cast<int>(bar.nPage) > bar.nMax || bar.nPage == 0;
+    DWORD start = 0, end = 0;
+    SendMessageW(log, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const LRESULT firstLine = SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0);
+    const int length = GetWindowTextLengthW(log);
+    SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(length), length);
+    const std::wstring text = (logLineCount_ > 0 ? L"\r\n" : L"") + FromAnsi(ansi);
+    SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    ++logLineCount_;
+    if (follow) {
+        const int total = GetWindowTextLengthW(log);
+        SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(total), total);
+        SendMessageW(log, EM_SCROLLCARET, 0, 0);
+    } else {
+        SendMessageW(log, EM_SETSEL, start, static_cast<LPARAM>(end));
+        SendMessageW(log, EM_LINESCROLL, 0, firstLine - SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0));
+    }
+}
+
+std::vector<std::wstring> TForm1::LogLines() const {
+    std::vector<std::wstring> lines;
+    if (logLineCount_ == 0)
+        return lines;
+    const std::wstring text = Text(Control("mLog"));
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t br = text.find(L"\r\n", pos);
+        lines.push_back(text.substr(pos, br == std::wstring::npos ? std::wstring::npos : br - pos));
+        if (br == std::wstring::npos)
+            return lines;
+        pos = br + 2;
+    }
+}
+
+bool TForm1::ViewXml() const {
+    return Checked("cbViewXML");
+}
+
+void TForm1::ShowXml(const std::vector<std::string>& ansiLines) {
+    std::wstring text;
+    for (std::size_t i = 0; i < ansiLines.size(); ++i)
+        text += (i > 0 ? L"\r\n" : L"") + FromAnsi(ansiLines[i]);
+    SetText("mXML", text);
+}
+
+bool TForm1::ShowFolderOnClose() const {
+    return Checked("cbShowFolderOnClose");
+}
+
+int TForm1::MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) {
+    return dialogs_.MessageBox(Handle(), FromUtf8(text), FromUtf8(caption), icon, buttons);
+}
+
+std::optional<std::string> TForm1::OpenFile(const OpenFileRequest& request) {
+    const std::optional<std::wstring> chosen =
+        dialogs_.OpenFile(Handle(), FromUtf8(request.Title), FromUtf8(request.Filter), FromAnsi(request.FileName));
+    if (!chosen)
+        return std::nullopt;
+    return ToAnsi(*chosen);
+}
+
+std::optional<std::string> TForm1::BrowseForFolder(const std::string& title, const std::string& initialFolder) {
+    const std::optional<std::wstring> chosen =
+        dialogs_.BrowseForFolder(Handle(), FromUtf8(title), FromAnsi(initialFolder));
+    if (!chosen)
+        return std::nullopt;
+    return ToAnsi(*chosen);
+}
+
+void TForm1::OpenFolder(const std::string& path) {
+    dialogs_.OpenFolder(FromAnsi(path));
+}
+
+import::DuplicateReply TForm1::AskDuplicate(const std::string& ansiMessage){
+    const TfrmContactExistsDlg::Answer answer = frmContactExistsDlg_->Ask(ansiMessage);
+switch (answer.Result) {
+case mrYes:
+    return {import::DuplicateAnswer::Overwrite, answer.ApplyForAll};
+case mrNo:
+    return {import::DuplicateAnswer::Skip, answer.ApplyForAll};
+default:
+    return {import::DuplicateAnswer::Cancel, answer.ApplyForAll};
+}
+} // namespace wizard::win32
+
+void TForm1::ClearApplyForAll() {
+    frmContactExistsDlg_->ClearApplyForAll();
+}
+
+void TForm1::CloseWindow() {
+    OnClose();
+}
+
+} // namespace wizard::win32

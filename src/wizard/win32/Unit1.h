@@ -1,0 +1,105 @@
+// The main window on Windows: header band, the nine wizard pages and the button bar as
+// Win32 controls made from the form's generated table. It shows what the page logic
+// (WizardLogic) tells it and forwards its controls' events there.
+#pragma once
+
+#include "wizard/logic/WizardLogic.h"
+#include "wizard/win32/ContactExistsDlg.h"
+#include "wizard/win32/FormWindow.h"
+#include "wizard/win32/TreeViewCheckTree.h"
+#include "wizard/win32/Win32Dialogs.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wizard::win32 {
+
+inline constexpr wchar_t AppVersion[] = L"0.2.1";
+
+class TForm1 : public FormWindow, public WizardView {
+public:
+    TForm1(Win32Dialogs& dialogs, outlook::OutlookApplication& outlookApplication, std::wstring homepage,
+           PspLocator psp = {});
+    ~TForm1() override;
+
+    // The About button; the About box is the window's own business.
+    void Button1Click();
+
+    WizardLogic& Logic() { return *logic_; }
+    int CurrentPage() const { return logic_->CurrentPage(); }
+    TfrmContactExistsDlg& frmContactExistsDlg() { return *frmContactExistsDlg_; }
+    TfrmAbout& frmAbout() { return *frmAbout_; }
+    // The lines of mLog, as the control holds them.
+    std::vector<std::wstring> LogLines() const;
+    bool Closed() const { return closed_; }
+
+    // WizardView
+    void ShowPage(int page) override;
+    void SetHeaderVisible(bool on) override;
+    void SetHeaderTexts(const std::string& bold, const std::string& regular) override;
+    void SetPrevEnabled(bool on) override;
+    void SetPrevVisible(bool on) override;
+    void SetNextEnabled(bool on) override;
+    void SetNextVisible(bool on) override;
+    void SetNextCaption(const std::string& caption) override;
+    void SetCancelCaption(const std::string& caption) override;
+    bool AppendMode() const override;
+    void SetAppendMode(bool append) override;
+    std::string XmlFileText() const override;
+    void SetXmlFileText(const std::string& path) override;
+    void SetFileControlsEnabled(bool on) override;
+    outlook::CheckTree& FoldersTree() override { return tree_; }
+    void SetCheckAllEnabled(bool on) override;
+    void SetUncheckAllEnabled(bool on) override;
+    bool AddNoEmails() const override;
+    void SetAddNoEmails(bool on) override;
+    bool UseEmail() const override;
+    void SetUseEmail(bool on) override;
+    void SetProcessEnabled(bool on) override;
+    void ClearLog() override;
+    void AddLogLine(const std::string& ansi) override;
+    bool ViewXml() const override;
+    void ShowXml(const std::vector<std::string>& ansiLines) override;
+    bool ShowFolderOnClose() const override;
+    int MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) override;
+    std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
+    std::optional<std::string> BrowseForFolder(const std::string& title, const std::string& initialFolder) override;
+    void OpenFolder(const std::string& path) override;
+    import::DuplicateReply AskDuplicate(const std::string& ansiMessage) override;
+    void ClearApplyForAll() override;
+    void CloseWindow() override;
+
+protected:
+    void OnCommand(const ControlDef& row, int code) override;
+    void OnCancel() override;
+    void OnClose() override;
+    LRESULT OnNotify(const ControlDef& row, NMHDR& header) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
+    HBITMAP Picture(const ControlDef& row) const override;
+
+private:
+    // Runs a handler; an error that escapes it is shown in the stop box captioned
+    // kApplicationTitle and goes no further, so none crosses the message loop.
+    template <typename Handler> void Guarded(Handler&& handler);
+    // Keeps the keyboard off Cancel when Next loses its enabled state under the focus.
+    void MoveFocusIntoPage();
+    void PlacePages();
+    bool Checked(const char* name) const;
+    void SetChecked(const char* name, bool on);
+    bool Usable(const char* name) const;
+
+    Win32Dialogs& dialogs_;
+    TreeViewCheckTree tree_;
+    HBITMAP picture_ = nullptr; // Image1 to Image3
+    std::unique_ptr<TfrmContactExistsDlg> frmContactExistsDlg_;
+    std::unique_ptr<TfrmAbout> frmAbout_;
+    std::unique_ptr<WizardLogic> logic_;
+    int page_ = 0;
+    bool header_ = false;
+    int logLineCount_ = 0;
+    bool appendMode_ = false;
+    bool closed_ = false;
+};
+
+} // namespace wizard::win32

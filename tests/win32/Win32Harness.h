@@ -1,0 +1,194 @@
+// The Win32 main window on an in-memory Outlook with scripted dialogs, a private temporary
+// folder, and the few moves the tests make through the real controls.
+#pragma once
+
+#include "ExampleContacts.h"
+#include "fake/FakeOutlook.h"
+#include "fake/StoreDescription.h"
+#include "wizard/win32/Unit1.h"
+#include "wizard/win32/Win32Text.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace wizard::win32::test {
+
+inline constexpr char kExampleStore[] = R"store(
+store "Personal Folders"
+  folder "Inbox" IPF.Note
+  folder "Contacts" IPF.Contact
+    contact
+      FullName "Ann Lee"
+      FileAs "Lee, Ann"
+      Email1Address "ann.lee"
+      Email1DisplayName "Ann Lee (ann.lee)"
+      HomeAddress "12 Mill Road Springfield"
+      HomeTelephoneNumber "01 23 45 67 89"
+      MobileTelephoneNumber "06 12 34 56 78"
+    item IPM.DistList
+      Subject "Friends"
+    contact
+      FullName "Zo\u00e9 O'Hara"
+      BusinessAddress "Smith & Sons, 4 Quay Street"
+      BusinessTelephoneNumber "01 98 76 54 32"
+)store";
+
+struct ShownMessage {
+    std::wstring Text, Caption;
+    MsgIcon Icon;
+    MsgButtons Buttons;
+};
+
+class ScriptedDialogs : public Win32Dialogs {
+public:
+    int MessageBox(HWND, const std::wstring& text, const std::wstring& caption, MsgIcon icon,
+                   MsgButtons buttons) override {
+        Messages.push_back({text, caption, icon, buttons});
+        if (buttons == MsgButtons::Ok)
+            return mrOk;
+        if (YesNoAnswers.empty()) {
+            ADD_FAILURE() << "unscripted question: " << ToUtf8(text);
+            return mrNo;
+        }
+        const int answer = YesNoAnswers.front();
+        YesNoAnswers.pop_front();
+        return answer;
+    }
+    std::optional<std::wstring> OpenFile(HWND, const std::wstring& title, const std::wstring&,
+                                         const std::wstring&) override {
+        OpenFileTitles.push_back(title);
+        return Next(OpenFileAnswers, "open-file dialog");
+    }
+    std::optional<std::wstring> BrowseForFolder(HWND, const std::wstring&, const std::wstring& initial) override {
+        BrowserInitialFolders.push_back(initial);
+        return Next(FolderAnswers, "folder browser");
+    }
+    void OpenFolder(const std::wstring& path) override { OpenedFolders.push_back(path); }
+    void OpenUrl(const std::wstring& url) override { OpenedUrls.push_back(url); }
+
+    std::vector<ShownMessage> Messages;
+    std::deque<int> YesNoAnswers;
+    std::deque<std::optional<std::wstring>> OpenFileAnswers, FolderAnswers;
+    std::vector<std::wstring> OpenFileTitles, BrowserInitialFolders, OpenedFolders, OpenedUrls;
+
+private:
+    static std::optional<std::wstring> Next(std::deque<std::optional<std::wstring>>& answers, const char* what) {
+        if (answers.empty()) {
+            ADD_FAILURE() << "unscripted " << what;
+            return std::nullopt;
+        }
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// A fresh folder under the system's temporary folder, removed with its content.
+class TempFolder {
+public:
+    TempFolder() {
+        static int serial = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("kvx-win32-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    // In the ANSI code page, as the wizard's paths are.
+    std::string Path() const { return path_.string(); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "<unreadable>";
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Win32Harness {
+public:
+    explicit Win32Harness(const std::string& store = kExampleStore)
+        : outlook(outlook::fake::ParseOutlookDescription(store)), form(dialogs, outlook, L"https://homepage.test/kvx") {
+        // A window closed by an earlier test left its quit message, which would end any
+        // modal loop at once.
+        MSG quit{};
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
+    }
+
+    HWND Get(const char* name) { return form.Control(name); }
+    void Click(const char* name) { SendMessageW(Get(name), BM_CLICK, 0, 0); }
+    bool Enabled(const char* name) { return IsWindowEnabled(Get(name)) != FALSE; }
+    bool Ticked(const char* name) { return SendMessageW(Get(name), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    std::wstring Text(const char* name) {
+        wchar_t buffer[4096] = {};
+        GetWindowTextW(Get(name), buffer, 4096);
+        return buffer;
+    }
+
+    // Next until the page is reached, with a successful import on the way past page 4.
+    void GoTo(int page) {
+        while (form.CurrentPage() < page && form.CurrentPage() < pgSave) {
+            if (form.CurrentPage() == pgProcess && !Enabled("btnNext"))
+                Click("btnProcess");
+            const int before = form.CurrentPage();
+            Click("btnNext");
+            if (form.CurrentPage() == before) {
+                ADD_FAILURE() << "stuck on page " << before;
+                return;
+            }
+        }
+    }
+
+    ScriptedDialogs dialogs;
+    outlook::fake::FakeOutlook outlook;
+    TForm1 form;
+    TempFolder temp;
+};
+
+// Answers modal windows from a thread timer, which the modal loop dispatches: each tick
+// that finds `window` showing runs the next action on it.
+class ModalScript {
+public:
+    using Action = std::function<void()>;
+
+    ModalScript(HWND window, std::vector<Action> actions) : window_(window), actions_(std::move(actions)) {
+        current_ = this;
+        timer_ = SetTimer(nullptr, 0, 5, &ModalScript::Tick);
+    }
+    ~ModalScript() {
+        KillTimer(nullptr, timer_);
+        current_ = nullptr;
+    }
+    std::size_t Done() const { return next_; }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        ModalScript* self = current_;
+        if (self == nullptr || !IsWindowVisible(self->window_) || self->next_ >= self->actions_.size())
+            return;
+        self->actions_[self->next_++]();
+    }
+
+    static inline ModalScript* current_ = nullptr;
+    HWND window_;
+    std::vector<Action> actions_;
+    std::size_t next_ = 0;
+    UINT_PTR timer_ = 0;
+};
+
+} // namespace wizard::win32::test
