@@ -8,7 +8,7 @@ CCACHE := $(shell command -v ccache 2> /dev/null)
 export CCACHE_BASEDIR ?= $(abspath ..)
 CMAKE_CONFIGURE = cmake -S . -G "Unix Makefiles" -Wno-dev $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 
-.PHONY: all deps test format-check test-native test-windows run install package package-check bench fuzz screenshots format clean
+.PHONY: all deps test format-check test-native test-windows run install package package-check bench fuzz screenshots screenshots-windows format clean
 
 all: test
 
@@ -85,6 +85,11 @@ screenshots: deps
 	$(CMAKE_CONFIGURE) -B $(BUILD)/screenshots -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)/screenshots -j$(JOBS) --target wizard_screenshots
 	scripts/screenshots.sh $(BUILD)/screenshots/tests/wizard/wizard_screenshots $(BUILD)/screenshots/png
+
+# The Win32 wizard's pages under Wine; the Windows build folder must exist (make test-windows).
+screenshots-windows: deps
+	cmake --build $(BUILD)/windows -j$(JOBS) --target win32_screenshots
+	scripts/screenshots-windows.sh $(BUILD)/windows $(BUILD)/windows/screenshots
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format-14 -i

@@ -30,6 +30,10 @@ state="$build/wine"
 ready="$state/keepalive.ready"
 mkdir -p "$state"
 rm -f "$ready"
+# Windows are drawn by Wine's null display driver, which needs no X server. The desktop
+# process reads the driver when it starts, so the choice is made before anything runs.
+"$root/windows/wine-run.sh" "$state" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
+    </dev/null >/dev/null 2>&1
 "$root/windows/wine-run.sh" "$state" "$build/bin/wine-keepalive.exe" "Z:$ready" </dev/null >/dev/null 2>&1 &
 keepalive=$!
 trap 'kill "$keepalive" 2>/dev/null || true; wait "$keepalive" 2>/dev/null || true' EXIT

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ExampleContacts.h"
+#include "PageFlowTable.h"
 #include "fake/FakeOutlook.h"
 #include "fake/StoreDescription.h"
 #include "wizard/win32/Unit1.h"
@@ -18,25 +19,7 @@
 
 namespace wizard::win32::test {
 
-inline constexpr char kExampleStore[] = R"store(
-store "Personal Folders"
-  folder "Inbox" IPF.Note
-  folder "Contacts" IPF.Contact
-    contact
-      FullName "Ann Lee"
-      FileAs "Lee, Ann"
-      Email1Address "ann.lee"
-      Email1DisplayName "Ann Lee (ann.lee)"
-      HomeAddress "12 Mill Road Springfield"
-      HomeTelephoneNumber "01 23 45 67 89"
-      MobileTelephoneNumber "06 12 34 56 78"
-    item IPM.DistList
-      Subject "Friends"
-    contact
-      FullName "Zo\u00e9 O'Hara"
-      BusinessAddress "Smith & Sons, 4 Quay Street"
-      BusinessTelephoneNumber "01 98 76 54 32"
-)store";
+using kvxtest::kExampleStore;
 
 struct ShownMessage {
     std::wstring Text, Caption;
@@ -118,7 +101,7 @@ inline std::string ReadBytes(const std::string& path) {
     return text.str();
 }
 
-class Win32Harness {
+class Win32Harness : public kvxtest::flow::Driver {
 public:
     explicit Win32Harness(const std::string& store = kExampleStore)
         : outlook(outlook::fake::ParseOutlookDescription(store)), form(dialogs, outlook, L"https://homepage.test/kvx") {
@@ -133,6 +116,10 @@ public:
     HWND Get(const char* name) { return form.Control(name); }
     void Click(const char* name) { SendMessageW(Get(name), BM_CLICK, 0, 0); }
     bool Enabled(const char* name) { return IsWindowEnabled(Get(name)) != FALSE; }
+    void ClickIfUsable(const char* name) {
+        if (Enabled(name) && Shown(name))
+            Click(name);
+    }
     bool Ticked(const char* name) { return SendMessageW(Get(name), BM_GETCHECK, 0, 0) == BST_CHECKED; }
     std::wstring Text(const char* name) {
         wchar_t buffer[4096] = {};
@@ -140,18 +127,60 @@ public:
         return buffer;
     }
 
-    // Next until the page is reached, with a successful import on the way past page 4.
-    void GoTo(int page) {
-        while (form.CurrentPage() < page && form.CurrentPage() < pgSave) {
-            if (form.CurrentPage() == pgProcess && !Enabled("btnNext"))
-                Click("btnProcess");
-            const int before = form.CurrentPage();
-            Click("btnNext");
-            if (form.CurrentPage() == before) {
-                ADD_FAILURE() << "stuck on page " << before;
-                return;
-            }
-        }
+    // Shown by its own style, whether or not the window around it shows.
+    bool Shown(const char* name) { return (GetWindowLongW(Get(name), GWL_STYLE) & WS_VISIBLE) != 0; }
+
+    // kvxtest::flow::Driver. A click reaches only a button that is enabled and shown.
+    void Next() override { ClickIfUsable("btnNext"); }
+    void Prev() override { ClickIfUsable("btnPrev"); }
+    void Cancel() override { ClickIfUsable("btnCancel"); }
+    void Proceed() override { ClickIfUsable("btnProcess"); }
+    void UncheckAll() override { ClickIfUsable("btnUncheckAll"); }
+    void ChooseExistingFile() override { ClickIfUsable("rdAppend"); }
+    void TickViewXml() override { SendMessageW(Get("cbViewXML"), BM_SETCHECK, BST_CHECKED, 0); }
+    void TickShowFolderOnClose() override { SendMessageW(Get("cbShowFolderOnClose"), BM_SETCHECK, BST_CHECKED, 0); }
+    void AnswerFolder(bool chooseScratch) override {
+        dialogs.FolderAnswers.push_back(chooseScratch ? std::optional<std::wstring>(FromAnsi(temp.Path()))
+                                                      : std::nullopt);
+    }
+    void AnswerYesNo(int answer) override { dialogs.YesNoAnswers.push_back(answer); }
+    kvxtest::flow::Shown State() override {
+        kvxtest::flow::Shown s;
+        s.Page = form.CurrentPage();
+        s.Open = !form.Closed();
+        s.Header = Shown("lblhdrboldtext");
+        EXPECT_EQ(Shown("Shape1"), s.Header);
+        s.Bold = ToUtf8(Text("lblhdrboldtext"));
+        s.Regular = ToUtf8(Text("lblhdrtext"));
+        s.PrevEnabled = Enabled("btnPrev");
+        s.PrevVisible = Shown("btnPrev");
+        s.NextEnabled = Enabled("btnNext");
+        s.NextVisible = Shown("btnNext");
+        s.NextCaption = ToUtf8(Text("btnNext"));
+        s.CancelCaption = ToUtf8(Text("btnCancel"));
+        s.ProcessEnabled = Enabled("btnProcess");
+        for (const std::wstring& line : form.LogLines())
+            s.Log.push_back(ToUtf8(line));
+        // The edit control breaks lines with CR LF.
+        for (const wchar_t c : Text("mXML"))
+            if (c != L'\r')
+                s.Preview += ToUtf8(std::wstring(1, c));
+        return s;
+    }
+    std::string ScratchFolder() override { return temp.Path(); }
+    std::string ContactsFolder() override { return form.Logic().ContactsFolder(); }
+    std::vector<std::string> OpenedFolders() override {
+        std::vector<std::string> opened;
+        for (const std::wstring& folder : dialogs.OpenedFolders)
+            opened.push_back(ToAnsi(folder));
+        return opened;
+    }
+    std::vector<std::string> ErrorBoxes() override {
+        std::vector<std::string> boxes;
+        for (const ShownMessage& m : dialogs.Messages)
+            if (m.Icon == MsgIcon::Error)
+                boxes.push_back(ToUtf8(m.Text));
+        return boxes;
     }
 
     ScriptedDialogs dialogs;

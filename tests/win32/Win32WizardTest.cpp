@@ -40,6 +40,15 @@ void ExpectDesignedSize(const ControlDef& row, const RECT& r) {
     }
 }
 
+// The page flow's whole transition table through the real controls.
+TEST(Win32Wizard, TransitionTable) {
+    for (const kvxtest::flow::Transition& row : kvxtest::flow::Transitions()) {
+        SCOPED_TRACE(row.Name);
+        Win32Harness w;
+        kvxtest::flow::RunRow(w, row);
+    }
+}
+
 TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
     Win32Harness w;
     w.GoTo(pgFolders);
