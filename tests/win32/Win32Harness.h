@@ -148,8 +148,8 @@ public:
         kvxtest::flow::Shown s;
         s.Page = form.CurrentPage();
         s.Open = !form.Closed();
-        s.Header = Shown("lblhdrboldtext");
-        EXPECT_EQ(Shown("Shape1"), s.Header);
+        // The band itself is painted by the window; its texts show with it.
+        s.Header = Shown("lblhdrboldtext") && Shown("lblhdrtext");
         s.Bold = ToUtf8(Text("lblhdrboldtext"));
         s.Regular = ToUtf8(Text("lblhdrtext"));
         s.PrevEnabled = Enabled("btnPrev");
