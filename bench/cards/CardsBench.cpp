@@ -162,7 +162,7 @@ void BM_Import(benchmark::State& state) {
         auto app = outlook::files::MakeDataFileApplication(paths);
         TJvSimpleXML document;
         kvxtest::RecordingSink sink([](std::size_t) {
-            return import::DuplicateReply{import::DuplicateAnswer::Overwrite, false};
+            return importer::DuplicateReply{importer::DuplicateAnswer::Overwrite, false};
         });
         kvxtest::ImportAll(*app, document, sink);
         bytes = document.WriteDocumentToString().size();

@@ -19,14 +19,16 @@ namespace {
 using outlook::ContactProperty;
 
 // Keeps no log; overwrites every duplicate, asking each time.
-class YesSink : public import::ImportSink {
+class YesSink : public importer::ImportSink {
 public:
     void Log(const std::string&) override { ++Lines; }
-    import::DuplicateReply AskDuplicate(const std::string&) override { ++Asked;
-    return {import::DuplicateAnswer::Overwrite, false};
-} long Lines = 0;
-long Asked = 0;
-}; // namespace
+    importer::DuplicateReply AskDuplicate(const std::string&) override {
+        ++Asked;
+        return {importer::DuplicateAnswer::Overwrite, false};
+    }
+    long Lines = 0;
+    long Asked = 0;
+};
 
 // prefix + n + suffix; appended piece by piece, which also keeps g++ 12's -Wrestrict quiet.
 std::u16string Text(const char16_t* prefix, long n, const char16_t* suffix = u"") {
@@ -67,8 +69,8 @@ void BM_ImportNewDocument(benchmark::State& state) {
     kvxtest::SilentFolderPage folderPage;
     outlook::FolderPageState folderState;
     outlook::ContactFolderTree(fake, tree, folderPage, folderState).FillFoldersTree();
-    import::ImportRequest request;
-    request.Folders = import::TickedFolders(tree);
+    importer::ImportRequest request;
+    request.Folders = importer::TickedFolders(tree);
     YesSink sink;
 
     int contacts = 0;
@@ -77,7 +79,7 @@ void BM_ImportNewDocument(benchmark::State& state) {
         state.PauseTiming();
         auto document = std::make_unique<TJvSimpleXML>();
         state.ResumeTiming();
-        import::ImportContacts(*document, folderState.OutlookSession.get(), request, sink);
+        importer::ImportContacts(*document, folderState.OutlookSession.get(), request, sink);
         state.PauseTiming();
         contacts = document->Root().ChildCount();
         document.reset();

@@ -130,7 +130,7 @@ bool ReadReply(std::string& reply) {
 
 // The run's log goes to the log stream; the overwrite question is asked on the terminal
 // with the dialog's words or settled by the mode given on the command line.
-class RunSink : public import::ImportSink {
+class RunSink : public importer::ImportSink {
 public:
     // `chosen`: the mode came from the command line rather than from the lack of a terminal.
     RunSink(std::FILE* log, cli::DuplicateMode mode, bool chosen, ProgressLine& progress)
@@ -139,55 +139,56 @@ public:
         progress_.Wipe();
         PrintLine(log_, ForConsole(line));
     }
-    import::DuplicateReply AskDuplicate(const std::string& message) override { using import::DuplicateAnswer;
-    switch (mode_) {
-    case cli::DuplicateMode::Overwrite:
-        return {DuplicateAnswer::Overwrite, true};
-    case cli::DuplicateMode::Skip:
-        return {DuplicateAnswer::Skip, true};
-    case cli::DuplicateMode::Cancel:
-        if (!chosen_)
-            unanswered = true;
-        return {DuplicateAnswer::Cancel, false};
-    case cli::DuplicateMode::Ask:
-        break;
-    }
-    progress_.Wipe();
-    PrintLine(stderr, ForConsole(message));
-    for (;;) {
-        std::fputs("Overwrite it ? [y]es, [n]o, [c]ancel; add \"a\" to apply for all (\"ya\", \"na\"): ", stderr);
-        std::fflush(stderr);
-        std::string reply;
-        if (!ReadReply(reply))
-            return {DuplicateAnswer::Cancel, false}; // the end of input closes the question like its close box
-        bool all = reply.size() == 2 && (reply[1] == 'a' || reply[1] == 'A');
-        char c = reply.empty() ? '\0' : reply[0];
-        if ((c == 'y' || c == 'Y') && (reply.size() == 1 || all))
-            return {DuplicateAnswer::Overwrite, all};
-        if ((c == 'n' || c == 'N') && (reply.size() == 1 || all))
-            return {DuplicateAnswer::Skip, all};
-        if ((c == 'c' || c == 'C') && reply.size() == 1)
+    importer::DuplicateReply AskDuplicate(const std::string& message) override {
+        using importer::DuplicateAnswer;
+        switch (mode_) {
+        case cli::DuplicateMode::Overwrite:
+            return {DuplicateAnswer::Overwrite, true};
+        case cli::DuplicateMode::Skip:
+            return {DuplicateAnswer::Skip, true};
+        case cli::DuplicateMode::Cancel:
+            if (!chosen_)
+                unanswered = true;
             return {DuplicateAnswer::Cancel, false};
+        case cli::DuplicateMode::Ask:
+            break;
+        }
+        progress_.Wipe();
+        PrintLine(stderr, ForConsole(message));
+        for (;;) {
+            std::fputs("Overwrite it ? [y]es, [n]o, [c]ancel; add \"a\" to apply for all (\"ya\", \"na\"): ", stderr);
+            std::fflush(stderr);
+            std::string reply;
+            if (!ReadReply(reply))
+                return {DuplicateAnswer::Cancel, false}; // the end of input closes the question like its close box
+            bool all = reply.size() == 2 && (reply[1] == 'a' || reply[1] == 'A');
+            char c = reply.empty() ? '\0' : reply[0];
+            if ((c == 'y' || c == 'Y') && (reply.size() == 1 || all))
+                return {DuplicateAnswer::Overwrite, all};
+            if ((c == 'n' || c == 'N') && (reply.size() == 1 || all))
+                return {DuplicateAnswer::Skip, all};
+            if ((c == 'c' || c == 'C') && reply.size() == 1)
+                return {DuplicateAnswer::Cancel, false};
+        }
     }
-}
     // The box of a run that imported nothing, on standard error.
     void NothingToImport() {
-    progress_.Wipe();
-    std::string lines = import::kNothingToImportText;
-    for (char& c : lines)
-        if (c == '\r')
-            c = '\n';
-    PrintLine(stderr, ForConsole(lines));
-}
-// A duplicate was met that nobody could be asked about.
-bool unanswered = false;
+        progress_.Wipe();
+        std::string lines = importer::kNothingToImportText;
+        for (char& c : lines)
+            if (c == '\r')
+                c = '\n';
+        PrintLine(stderr, ForConsole(lines));
+    }
+    // A duplicate was met that nobody could be asked about.
+    bool unanswered = false;
 
 private:
-std::FILE* log_;
-cli::DuplicateMode mode_;
-bool chosen_;
-ProgressLine& progress_;
-}; // namespace
+    std::FILE* log_;
+    cli::DuplicateMode mode_;
+    bool chosen_;
+    ProgressLine& progress_;
+};
 
 bool AskYesNo(const std::string& question) {
     for (;;) {
@@ -331,17 +332,17 @@ int Run(const cli::Options& o) {
     TJvSimpleXML document;
     document.SetIndentString("    ");
     RunSink sink(log, mode, o.Duplicates.has_value(), progress);
-    import::ImportRequest request;
-    request.Folders = import::TickedFolders(tree);
+    importer::ImportRequest request;
+    request.Folders = importer::TickedFolders(tree);
     request.AppendFile = o.AppendFile;
     request.AddNoEmails = !o.SkipWithoutEmail;
     request.UseEmail = o.UseEmailAsName;
-    import::ImportOutcome outcome;
+    importer::ImportOutcome outcome;
     try {
-        outcome = import::ImportContacts(document, folderState.OutlookSession.get(), request, sink);
-        if (outcome.Result == import::ImportResult::NothingImported)
+        outcome = importer::ImportContacts(document, folderState.OutlookSession.get(), request, sink);
+        if (outcome.Result == importer::ImportResult::NothingImported)
             sink.NothingToImport();
-        for (const std::string& line : import::EndingLines(outcome))
+        for (const std::string& line : importer::EndingLines(outcome))
             sink.Log(line);
     } catch (const EJvSimpleXMLError& e) {
         // The reader quotes the file's own bytes, which are Windows-1252; the file's name
@@ -362,7 +363,7 @@ int Run(const cli::Options& o) {
     PrintWarnings(*application);
     if (sink.unanswered)
         Error("a duplicate needs an answer: use --duplicates overwrite|skip|cancel");
-    if (outcome.Result != import::ImportResult::Done)
+    if (outcome.Result != importer::ImportResult::Done)
         return kExitNothingImported;
 
     if (o.Print) {

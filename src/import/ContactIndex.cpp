@@ -5,7 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
-namespace import {
+namespace importer {
 
 std::string ContactIndex::FoldCase(std::string_view text8) {
     std::string folded(text8);
@@ -147,4 +147,4 @@ int ContactIndex::FindExistingContact(std::string_view fullName8, std::string_vi
     return best;
 }
 
-} // namespace import
+} // namespace importer

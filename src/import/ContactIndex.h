@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace import {
+namespace importer {
 
 // Answers exactly what a pass over the root's children in position order would: the first
 // child whose name matches, where a child's key comes from its last "name" child and its
@@ -88,4 +88,4 @@ private:
     std::array<NameTable, kFieldCount> names_;
 };
 
-} // namespace import
+} // namespace importer

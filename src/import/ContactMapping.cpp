@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace import {
+namespace importer {
 
 using outlook::ContactProperty;
 using outlook::ToSystemCodePage;
@@ -127,4 +127,4 @@ void AddPhones(outlook::ContactItem& contact, TJvSimpleXMLElem& element) {
     }
 }
 
-} // namespace import
+} // namespace importer

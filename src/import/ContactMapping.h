@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace import {
+namespace importer {
 
 // The import's one emptiness test: something other than blanks (code 32) remains once
 // the text is in the 8-bit code page. Tabs and line breaks count as content.
@@ -31,4 +31,4 @@ void AddAddress(outlook::ContactItem& contact, TJvSimpleXMLElem& element);
 // At most three phone children; the properties after the third phone found are not read.
 void AddPhones(outlook::ContactItem& contact, TJvSimpleXMLElem& element);
 
-} // namespace import
+} // namespace importer

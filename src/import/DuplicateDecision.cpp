@@ -1,6 +1,6 @@
 #include "import/DuplicateDecision.h"
 
-namespace import {
+namespace importer {
 
 DuplicateAction DuplicateMemory::Decide(const std::string& fullName8, ImportSink& sink) {
     if (remembered_ == DuplicateAnswer::Overwrite)
@@ -21,4 +21,4 @@ DuplicateAction DuplicateMemory::Decide(const std::string& fullName8, ImportSink
     return DuplicateAction::Cancel;
 }
 
-} // namespace import
+} // namespace importer

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace import {
+namespace importer {
 
 enum class DuplicateAction { Overwrite, Skip, Cancel };
 
@@ -23,4 +23,4 @@ private:
     std::optional<DuplicateAnswer> remembered_;
 };
 
-} // namespace import
+} // namespace importer

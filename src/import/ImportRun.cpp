@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace import {
+namespace importer {
 
 using outlook::ContactProperty;
 using outlook::ToSystemCodePage;
@@ -176,4 +176,4 @@ std::vector<std::string> EndingLines(const ImportOutcome& outcome) {
     return {"No contacts were imported. You can click on 'Previous' to make changes."};
 }
 
-} // namespace import
+} // namespace importer

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace import {
+namespace importer {
 
 enum class DuplicateAnswer { Overwrite, Skip, Cancel };
 
@@ -75,4 +75,4 @@ inline constexpr char kNothingToImportText[] =
     "There was no contacts to import.\rYou can click on 'Previous' to changes the options.";
 inline constexpr char kNothingToImportCaption[] = "Import";
 
-} // namespace import
+} // namespace importer

@@ -374,7 +374,8 @@ struct RunResult {
 RunResult Import(const std::string& path, bool useEmail) {
     auto app = files::MakeDataFileApplication({path});
     TJvSimpleXML document;
-    kvxtest::RecordingSink sink([](std::size_t) { return import::DuplicateReply{import::DuplicateAnswer::Overwrite}; });
+    kvxtest::RecordingSink sink(
+        [](std::size_t) { return importer::DuplicateReply{importer::DuplicateAnswer::Overwrite}; });
     kvxtest::ImportAll(*app, document, sink, {true, useEmail});
     return {document.WriteDocumentToString(), sink.Lines, sink.Asked, app->TakeWarnings()};
 }

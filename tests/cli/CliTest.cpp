@@ -54,22 +54,23 @@ struct Reference {
 };
 
 // Every duplicate gets the same answer, for all but Cancel.
-class Always : public import::ImportSink {
+class Always : public importer::ImportSink {
 public:
-    explicit Always(import::DuplicateAnswer answer) : answer_(answer) {}
+    explicit Always(importer::DuplicateAnswer answer) : answer_(answer) {}
     void Log(const std::string& line) override {
         log.push_back(outlook::Utf16ToUtf8(outlook::FromSystemCodePage(line)));
     }
-    import::DuplicateReply AskDuplicate(const std::string&) override {
-        return {answer_, answer_ != import::DuplicateAnswer::Cancel};
-} std::vector<std::string> log;
+    importer::DuplicateReply AskDuplicate(const std::string&) override {
+        return {answer_, answer_ != importer::DuplicateAnswer::Cancel};
+    }
+    std::vector<std::string> log;
 
 private:
-import::DuplicateAnswer answer_;
-}; // namespace
+    importer::DuplicateAnswer answer_;
+};
 
-Reference RunReference(const fs::path& store, bool skipNoEmail, bool useEmail, import::DuplicateAnswer duplicateAnswer,
-                       const std::string& append = {}) {
+Reference RunReference(const fs::path& store, bool skipNoEmail, bool useEmail,
+                       importer::DuplicateAnswer duplicateAnswer, const std::string& append = {}) {
     auto outlookApp = outlook::fake::FakeOutlook::Load(store.string());
     outlook::MemoryCheckTree tree;
     kvxtest::SilentFolderPage folderView;
@@ -79,19 +80,19 @@ Reference RunReference(const fs::path& store, bool skipNoEmail, bool useEmail, i
 
     TJvSimpleXML document;
     document.SetIndentString("    ");
-    import::ImportRequest request;
-    request.Folders = import::TickedFolders(tree);
+    importer::ImportRequest request;
+    request.Folders = importer::TickedFolders(tree);
     if (!append.empty())
         request.AppendFile = append;
     request.AddNoEmails = !skipNoEmail;
     request.UseEmail = useEmail;
     Always sink(duplicateAnswer);
-    const import::ImportOutcome outcome =
-        import::ImportContacts(document, folderState.OutlookSession.get(), request, sink);
+    const importer::ImportOutcome outcome =
+        importer::ImportContacts(document, folderState.OutlookSession.get(), request, sink);
     // The ending goes to the log as well; the box of an empty run goes to standard error.
-    for (const std::string& line : import::EndingLines(outcome))
+    for (const std::string& line : importer::EndingLines(outcome))
         sink.Log(line);
-    return {document.WriteDocumentToString(), sink.log, outcome.Result == import::ImportResult::Done};
+    return {document.WriteDocumentToString(), sink.log, outcome.Result == importer::ImportResult::Done};
 }
 
 class KvxImport : public ::testing::Test {
@@ -251,11 +252,11 @@ TEST_F(KvxImport, SavesWhatTheEngineBuildsForTheSameChoices) {
     struct Case {
         std::vector<std::string> flags;
         bool skipNoEmail, useEmail;
-        import::DuplicateAnswer answer;
+        importer::DuplicateAnswer answer;
     } cases[] = {
-        {{"--duplicates", "overwrite"}, false, false, import::DuplicateAnswer::Overwrite},
-        {{"--duplicates", "skip", "--skip-without-email"}, true, false, import::DuplicateAnswer::Skip},
-        {{"--duplicates=overwrite", "--use-email-as-name"}, false, true, import::DuplicateAnswer::Overwrite},
+        {{"--duplicates", "overwrite"}, false, false, importer::DuplicateAnswer::Overwrite},
+        {{"--duplicates", "skip", "--skip-without-email"}, true, false, importer::DuplicateAnswer::Skip},
+        {{"--duplicates=overwrite", "--use-email-as-name"}, false, true, importer::DuplicateAnswer::Overwrite},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags[0] + (c.flags.size() > 2 ? " " + c.flags[2] : ""));

@@ -7,7 +7,7 @@
 
 #include <random>
 
-namespace import {
+namespace importer {
 namespace {
 
 // The duplicate search as a plain pass over the root's children, rule by rule: the oracle
@@ -192,4 +192,4 @@ TEST(DuplicateSearchDifferential, IndexAgreesWithTheLinearPass) {
 }
 
 } // namespace
-} // namespace import
+} // namespace importer

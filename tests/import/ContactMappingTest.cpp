@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace import {
+namespace importer {
 namespace {
 
 using outlook::ContactProperty;
@@ -226,4 +226,4 @@ TEST(AddPhones, NumberIsWrittenUntrimmed) {
 }
 
 } // namespace
-} // namespace import
+} // namespace importer

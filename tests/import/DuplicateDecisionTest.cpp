@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace import {
+namespace importer {
 namespace {
 
 TEST(DuplicateMemory, Table) {
@@ -42,4 +42,4 @@ TEST(DuplicateMemory, Table) {
 }
 
 } // namespace
-} // namespace import
+} // namespace importer

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace import {
+namespace importer {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -401,4 +401,4 @@ TEST_F(ImportRunTest, OutlookIsReadOnlyAsFarAsTheDecisionsNeed) {
 }
 
 } // namespace
-} // namespace import
+} // namespace importer

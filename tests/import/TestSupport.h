@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace import {
+namespace importer {
 
 class RecordingContact : public outlook::ContactItem {
 public:
@@ -88,4 +88,4 @@ inline std::vector<ChildView> Children(const TJvSimpleXMLElem& element) {
     return children;
 }
 
-} // namespace import
+} // namespace importer

@@ -25,8 +25,8 @@ RunResult Import(OutlookApplication& app, bool useEmail) {
     TJvSimpleXML document;
     // Overwrites the first duplicate, keeps the second, and so on, never for all.
     kvxtest::RecordingSink sink([](std::size_t n) {
-        return import::DuplicateReply{n % 2 ? import::DuplicateAnswer::Overwrite : import::DuplicateAnswer::Skip,
-                                      false};
+        return importer::DuplicateReply{n % 2 ? importer::DuplicateAnswer::Overwrite : importer::DuplicateAnswer::Skip,
+                                        false};
     });
     kvxtest::ImportAll(app, document, sink, {true, useEmail});
     return {document.WriteDocumentToString(), sink.Lines, sink.Asked};

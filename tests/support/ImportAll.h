@@ -19,36 +19,38 @@ namespace kvxtest {
 
 // Keeps the log and the questions; the answer to the n-th question (from 1) comes from
 // a rule given by the caller.
-class RecordingSink : public import::ImportSink {
+class RecordingSink : public importer::ImportSink {
 public:
-    using Rule = std::function<import::DuplicateReply(std::size_t n)>;
+    using Rule = std::function<importer::DuplicateReply(std::size_t n)>;
     explicit RecordingSink(Rule rule) : rule_(std::move(rule)) {}
     void Log(const std::string& line) override { Lines.push_back(line); }
-    import::DuplicateReply AskDuplicate(const std::string& message) override { Asked.push_back(message);
-    return rule_(Asked.size());
-} std::vector<std::string> Lines;
-std::vector<std::string> Asked;
+    importer::DuplicateReply AskDuplicate(const std::string& message) override {
+        Asked.push_back(message);
+        return rule_(Asked.size());
+    }
+    std::vector<std::string> Lines;
+    std::vector<std::string> Asked;
 
 private:
-Rule rule_;
-}; // namespace kvxtest
+    Rule rule_;
+};
 
 struct ImportChoices {
     bool AddNoEmails = true;
     bool UseEmail = false;
 };
 
-inline import::ImportOutcome ImportAll(outlook::OutlookApplication& application, TJvSimpleXML& document,
-                                       import::ImportSink& sink, ImportChoices choices = {}) {
+inline importer::ImportOutcome ImportAll(outlook::OutlookApplication& application, TJvSimpleXML& document,
+                                         importer::ImportSink& sink, ImportChoices choices = {}) {
     outlook::MemoryCheckTree tree;
     SilentFolderPage page;
     outlook::FolderPageState state;
     outlook::ContactFolderTree(application, tree, page, state).FillFoldersTree();
-    import::ImportRequest request;
-    request.Folders = import::TickedFolders(tree);
+    importer::ImportRequest request;
+    request.Folders = importer::TickedFolders(tree);
     request.AddNoEmails = choices.AddNoEmails;
     request.UseEmail = choices.UseEmail;
-    return import::ImportContacts(document, state.OutlookSession.get(), request, sink);
+    return importer::ImportContacts(document, state.OutlookSession.get(), request, sink);
 }
 
 } // namespace kvxtest

@@ -11,24 +11,24 @@ namespace kvxtest {
 namespace {
 
 // The log as text; every duplicate gets the case's answer, for all.
-class Sink : public import::ImportSink {
+class Sink : public importer::ImportSink {
 public:
-    explicit Sink(import::DuplicateAnswer answer) : answer_(answer) {}
+    explicit Sink(importer::DuplicateAnswer answer) : answer_(answer) {}
     void Log(const std::string& line) override { Text += line + "\n"; }
-    import::DuplicateReply AskDuplicate(const std::string&) override { return {answer_, true};
-} std::string Text;
+    importer::DuplicateReply AskDuplicate(const std::string&) override { return {answer_, true}; }
+    std::string Text;
 
 private:
-import::DuplicateAnswer answer_;
-}; // namespace
+    importer::DuplicateAnswer answer_;
+};
 
-} // namespace kvxtest
+} // namespace
 
 const std::vector<ImportCase>& DifferentialCases() {
     static const std::vector<ImportCase> cases{
-        {"plain", false, false, import::DuplicateAnswer::Overwrite},
-        {"no-email-contacts-and-addresses-as-names", true, true, import::DuplicateAnswer::Overwrite},
-        {"duplicates-kept", true, false, import::DuplicateAnswer::Skip},
+        {"plain", false, false, importer::DuplicateAnswer::Overwrite},
+        {"no-email-contacts-and-addresses-as-names", true, true, importer::DuplicateAnswer::Overwrite},
+        {"duplicates-kept", true, false, importer::DuplicateAnswer::Skip},
     };
     return cases;
 }
@@ -41,17 +41,17 @@ std::string ImportToXml(outlook::OutlookApplication& application, const ImportCa
 
     TJvSimpleXML document;
     document.SetIndentString("    ");
-    import::ImportRequest request;
-    request.Folders = import::TickedFolders(tree);
+    importer::ImportRequest request;
+    request.Folders = importer::TickedFolders(tree);
     request.AddNoEmails = importCase.AddNoEmails;
     request.UseEmail = importCase.UseEmail;
     Sink sink(importCase.Answer);
-    const import::ImportOutcome outcome =
-        import::ImportContacts(document, folderState.OutlookSession.get(), request, sink);
+    const importer::ImportOutcome outcome =
+        importer::ImportContacts(document, folderState.OutlookSession.get(), request, sink);
     std::string log = sink.Text;
-    if (outcome.Result == import::ImportResult::NothingImported)
-        log += std::string("[box] ") + import::kNothingToImportText + "\n";
-    for (const std::string& line : import::EndingLines(outcome))
+    if (outcome.Result == importer::ImportResult::NothingImported)
+        log += std::string("[box] ") + importer::kNothingToImportText + "\n";
+    for (const std::string& line : importer::EndingLines(outcome))
         log += line + "\n";
     return document.WriteDocumentToString() + "-- log --\n" + log;
 }

@@ -16,7 +16,7 @@ struct ImportCase {
     const char* Name;
     bool AddNoEmails;
     bool UseEmail;
-    import::DuplicateAnswer Answer; // applied for all
+    importer::DuplicateAnswer Answer; // applied for all
 };
 
 // The cases that both sides run, in the order of the reference files.

@@ -95,58 +95,56 @@ public:
         return Next(Folders, "folder browser " + title);
     }
     void OpenFolder(const std::string& path) override { Opened.push_back(path); }
-    import::DuplicateReply AskDuplicate(const std::string& ansiMessage) override { Asked.push_back(ansiMessage);
-    if (Replies.empty()) {
-        ADD_FAILURE() << "unscripted question: " << ansiMessage;
-        return {};
+    importer::DuplicateReply AskDuplicate(const std::string& ansiMessage) override {
+        Asked.push_back(ansiMessage);
+        if (Replies.empty()) {
+            ADD_FAILURE() << "unscripted question: " << ansiMessage;
+            return {};
+        }
+        const importer::DuplicateReply reply = Replies.front();
+        Replies.pop_front();
+        return reply;
     }
-    const import::DuplicateReply reply = Replies.front();
-    Replies.pop_front();
-    return reply;
-} void ClearApplyForAll() override {
-    ++ApplyForAllCleared;
-}
-void CloseWindow() override {
-    Closed = true;
-}
+    void ClearApplyForAll() override { ++ApplyForAllCleared; }
+    void CloseWindow() override { Closed = true; }
 
-WizardLogic* Logic = nullptr;
-int Page = -1;
-bool HeaderVisible = true;
-std::string Bold, Regular;
-bool PrevEnabled = true, PrevVisible = true, NextEnabled = true, NextVisible = true;
-std::string NextCaption = "Next >", CancelCaption = "Cancel";
-bool Append = false;
-std::string FileText;
-bool FileControlsEnabled = false;
-outlook::MemoryCheckTree Tree;
-bool CheckAllEnabled = false, UncheckAllEnabled = false;
-bool NoEmails = true, UseEmailOption = false;
-bool ProcessEnabled = false;
-std::vector<std::string> Log;
-bool ViewXmlTicked = false;
-std::vector<std::string> Xml;
-bool ShowFolder = false;
-std::vector<Box> Boxes;
-std::vector<std::size_t> LogWhenBoxShown;
-std::deque<int> YesNo;
-std::deque<std::optional<std::string>> Files, Folders;
-std::vector<std::string> BrowserStarts, Opened, Asked;
-std::deque<import::DuplicateReply> Replies;
-int ApplyForAllCleared = 0;
-bool Closed = false;
+    WizardLogic* Logic = nullptr;
+    int Page = -1;
+    bool HeaderVisible = true;
+    std::string Bold, Regular;
+    bool PrevEnabled = true, PrevVisible = true, NextEnabled = true, NextVisible = true;
+    std::string NextCaption = "Next >", CancelCaption = "Cancel";
+    bool Append = false;
+    std::string FileText;
+    bool FileControlsEnabled = false;
+    outlook::MemoryCheckTree Tree;
+    bool CheckAllEnabled = false, UncheckAllEnabled = false;
+    bool NoEmails = true, UseEmailOption = false;
+    bool ProcessEnabled = false;
+    std::vector<std::string> Log;
+    bool ViewXmlTicked = false;
+    std::vector<std::string> Xml;
+    bool ShowFolder = false;
+    std::vector<Box> Boxes;
+    std::vector<std::size_t> LogWhenBoxShown;
+    std::deque<int> YesNo;
+    std::deque<std::optional<std::string>> Files, Folders;
+    std::vector<std::string> BrowserStarts, Opened, Asked;
+    std::deque<importer::DuplicateReply> Replies;
+    int ApplyForAllCleared = 0;
+    bool Closed = false;
 
 private:
-std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers, const std::string& what) {
-    if (answers.empty()) {
-        ADD_FAILURE() << "unscripted " << what;
-        return std::nullopt;
+    std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers, const std::string& what) {
+        if (answers.empty()) {
+            ADD_FAILURE() << "unscripted " << what;
+            return std::nullopt;
+        }
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
-    auto answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-}; // namespace
+};
 
 // A scratch folder of the test's own.
 class ScratchDir {
@@ -261,11 +259,11 @@ store "Personal Folders"
 )store";
 
 TEST(WizardLogic, EachOutcomeOfARunSetsTheButtonsAndTheLogEnding) {
-    using import::DuplicateAnswer;
+    using importer::DuplicateAnswer;
     struct Row {
         const char* Name;
         std::string Store;
-        std::vector<import::DuplicateReply> Replies;
+        std::vector<importer::DuplicateReply> Replies;
         std::vector<std::string> Ending;
         bool Box;
         bool NextAfter;
@@ -388,5 +386,5 @@ TEST(WizardLogic, MessagesAreShownAsUtf8) {
     EXPECT_EQ(AnsiText("Zo\xE9"), "Zo\xC3\xA9");
 }
 
-} // namespace wizard
+} // namespace
 } // namespace wizard

@@ -107,13 +107,6 @@ struct SpawnSettings {
     SpawnSettings& operator=(const SpawnSettings&) = delete;
 };
 
-ReaderOutcome Outcome(ReaderOutcome::Kind kind, std::string detail) {
-    ReaderOutcome o;
-    o.Status = kind;
-    o.Detail = std::move(detail);
-    return o;
-}
-
 bool IsProgram(const std::filesystem::path& p) {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
@@ -209,24 +202,9 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::strin
         }
         frames.Feed(buffer.data(), static_cast<std::size_t>(n));
         lastSign = std::chrono::steady_clock::now();
-        switch (frames.Status()) {
-        case FrameReader::State::Reading:
-            continue;
-        case FrameReader::State::Answered: {
+        if (std::optional<ReaderOutcome> settled = SettledBy(frames)) {
             child.EndNow();
-            ReaderOutcome o;
-            o.Answer = frames.TakeAnswer();
-            return o;
-        }
-        case FrameReader::State::Failed: {
-            child.EndNow();
-            ReaderOutcome o = Outcome(ReaderOutcome::Kind::Failed, frames.FailureReason());
-            o.Code = frames.FailureCode();
-            return o;
-        }
-        case FrameReader::State::Garbled:
-            child.EndNow();
-            return Outcome(ReaderOutcome::Kind::Ended, "its answer was garbled (" + frames.Problem() + ")");
+            return *settled;
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ struct ReaderOutcome {
     std::int32_t Code = 0;
     std::string Detail;
 };
+
+class FrameReader;
+
+// An outcome of the kind given, with its detail.
+ReaderOutcome Outcome(ReaderOutcome::Kind kind, std::string detail);
+
+// What the frames received so far settle: nothing while the answer is still coming, else
+// the outcome, after which the program is ended.
+std::optional<ReaderOutcome> SettledBy(FrameReader& frames);
 
 // Starts `program` with `arguments` and reads its frames until its answer. It is given
 // up on only after `inactivity` passes without any frame or byte from it. Whatever the

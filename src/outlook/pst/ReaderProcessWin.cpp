@@ -15,13 +15,6 @@
 namespace outlook::pst {
 namespace {
 
-ReaderOutcome Outcome(ReaderOutcome::Kind kind, std::string detail) {
-    ReaderOutcome o;
-    o.Status = kind;
-    o.Detail = std::move(detail);
-    return o;
-}
-
 // The system's own sentence for an error code, without its trailing line break.
 std::string SystemMessage(DWORD code) {
     char* text = nullptr;
@@ -367,24 +360,9 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::strin
             continue;
         frames.Feed(buffer.data(), n);
         lastSign = std::chrono::steady_clock::now();
-        switch (frames.Status()) {
-        case FrameReader::State::Reading:
-            continue;
-        case FrameReader::State::Answered: {
+        if (std::optional<ReaderOutcome> settled = SettledBy(frames)) {
             child.EndNow();
-            ReaderOutcome o;
-            o.Answer = frames.TakeAnswer();
-            return o;
-        }
-        case FrameReader::State::Failed: {
-            child.EndNow();
-            ReaderOutcome o = Outcome(ReaderOutcome::Kind::Failed, frames.FailureReason());
-            o.Code = frames.FailureCode();
-            return o;
-        }
-        case FrameReader::State::Garbled:
-            child.EndNow();
-            return Outcome(ReaderOutcome::Kind::Ended, "its answer was garbled (" + frames.Problem() + ")");
+            return *settled;
         }
     }
 }

@@ -282,49 +282,49 @@ void WizardLogic::EnterProcessPage() {
     SetNextEnabled(false);
     view_.SetProcessEnabled(true);
     view_.ClearLog();
-    for (const std::string& line : import::IntroductionLines())
+    for (const std::string& line : importer::IntroductionLines())
         view_.AddLogLine(line);
 }
 
 namespace {
 
 // The run's log goes into mLog, its question to the overwrite dialog.
-class ViewSink : public import::ImportSink {
+class ViewSink : public importer::ImportSink {
 public:
     explicit ViewSink(WizardView& view) : view_(view) {}
     void Log(const std::string& line) override { view_.AddLogLine(line); }
-    import::DuplicateReply AskDuplicate(const std::string& message) override { return view_.AskDuplicate(message);
-}
+    importer::DuplicateReply AskDuplicate(const std::string& message) override { return view_.AskDuplicate(message); }
 
-private : WizardView& view_;
-}; // namespace
+private:
+    WizardView& view_;
+};
 
-} // namespace wizard
+} // namespace
 
 void WizardLogic::btnProcessClick() {
     view_.ClearLog();
     view_.ClearApplyForAll();
-    import::ImportRequest request;
-    request.Folders = import::TickedFolders(view_.FoldersTree());
+    importer::ImportRequest request;
+    request.Folders = importer::TickedFolders(view_.FoldersTree());
     if (view_.AppendMode())
         request.AppendFile = view_.XmlFileText();
     request.AddNoEmails = view_.AddNoEmails();
     request.UseEmail = view_.UseEmail();
     ViewSink sink(view_);
-    import::ImportOutcome outcome;
+    importer::ImportOutcome outcome;
     try {
-        outcome = import::ImportContacts(JvSimpleXML1_, folderState_.OutlookSession.get(), request, sink);
+        outcome = importer::ImportContacts(JvSimpleXML1_, folderState_.OutlookSession.get(), request, sink);
     } catch (...) {
         // What was left out while reading is told also when the run fails.
         ReportWarnings();
         throw;
     }
-    if (outcome.Result == import::ImportResult::NothingImported)
-        view_.MessageBox(AnsiText(import::kNothingToImportText), AnsiText(import::kNothingToImportCaption),
+    if (outcome.Result == importer::ImportResult::NothingImported)
+        view_.MessageBox(AnsiText(importer::kNothingToImportText), AnsiText(importer::kNothingToImportCaption),
                          MsgIcon::Information, MsgButtons::Ok);
-    for (const std::string& line : import::EndingLines(outcome))
+    for (const std::string& line : importer::EndingLines(outcome))
         view_.AddLogLine(line);
-    if (outcome.Result == import::ImportResult::Done) {
+    if (outcome.Result == importer::ImportResult::Done) {
         view_.SetProcessEnabled(false);
         SetNextEnabled(true);
     }

@@ -33,6 +33,19 @@ inline constexpr int mrCancel = 2;
 inline constexpr int mrYes = 6;
 inline constexpr int mrNo = 7;
 
+// The overwrite dialog's result as the run's answer: any result but Yes and No counts as
+// Cancel, as its close box does.
+inline importer::DuplicateReply DuplicateReplyOf(int modalResult, bool applyForAll) {
+    switch (modalResult) {
+    case mrYes:
+        return {importer::DuplicateAnswer::Overwrite, applyForAll};
+    case mrNo:
+        return {importer::DuplicateAnswer::Skip, applyForAll};
+    default:
+        return {importer::DuplicateAnswer::Cancel, applyForAll};
+    }
+}
+
 enum class MsgIcon { Information, Warning, Error };
 enum class MsgButtons { Ok, YesNo };
 
@@ -100,7 +113,7 @@ public:
     // Fire and forget.
     virtual void OpenFolder(const std::string& path) = 0;
     // The overwrite question (frmContactExistsDlg), with an ANSI message.
-    virtual import::DuplicateReply AskDuplicate(const std::string& ansiMessage) = 0;
+    virtual importer::DuplicateReply AskDuplicate(const std::string& ansiMessage) = 0;
     // Unticks its "Apply for all".
     virtual void ClearApplyForAll() = 0;
     virtual void CloseWindow() = 0;

@@ -391,17 +391,10 @@ void TForm1::OpenFolder(const std::string& path) {
     dialogs_.OpenFolder(FromAnsi(path));
 }
 
-import::DuplicateReply TForm1::AskDuplicate(const std::string& ansiMessage){
+importer::DuplicateReply TForm1::AskDuplicate(const std::string& ansiMessage) {
     const TfrmContactExistsDlg::Answer answer = frmContactExistsDlg_->Ask(ansiMessage);
-switch (answer.Result) {
-case mrYes:
-    return {import::DuplicateAnswer::Overwrite, answer.ApplyForAll};
-case mrNo:
-    return {import::DuplicateAnswer::Skip, answer.ApplyForAll};
-default:
-    return {import::DuplicateAnswer::Cancel, answer.ApplyForAll};
+    return DuplicateReplyOf(answer.Result, answer.ApplyForAll);
 }
-} // namespace wizard::win32
 
 void TForm1::ClearApplyForAll() {
     frmContactExistsDlg_->ClearApplyForAll();

@@ -66,7 +66,7 @@ public:
     std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
     std::optional<std::string> BrowseForFolder(const std::string& title, const std::string& initialFolder) override;
     void OpenFolder(const std::string& path) override;
-    import::DuplicateReply AskDuplicate(const std::string& ansiMessage) override;
+    importer::DuplicateReply AskDuplicate(const std::string& ansiMessage) override;
     void ClearApplyForAll() override;
     void CloseWindow() override;
 
