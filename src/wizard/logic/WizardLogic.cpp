@@ -3,7 +3,6 @@
 #include "contacts/ContactsFile.h"
 #include "outlook/CodePage.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
