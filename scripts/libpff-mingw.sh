@@ -11,36 +11,16 @@ prefix=$(realpath -m "$2")
 jobs=${JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
 
-sudo=""
-[[ $(id -u) -ne 0 ]] && sudo="sudo"
+# shellcheck source=debian-source.sh
+source "$(dirname "$0")/debian-source.sh"
 
-# `apt-get source` needs the archive's source entries; the machine may list binaries only.
-if ! apt-cache showsrc libpff > /dev/null 2>&1; then
-    list=/etc/apt/sources.list.d/kvx-debian-src.sources
-    echo "Adding Debian's source packages to apt ($list)"
-    $sudo tee "$list" > /dev/null << 'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-    $sudo apt-get update -qq
-fi
-
-version=$(apt-cache showsrc libpff | sed -n 's/^Version: //p' | head -n1)
-[[ -n "$version" ]] || { echo "libpff-mingw.sh: no source package for libpff" >&2; exit 1; }
+version=$(debian_source_version libpff)
 stamp="$prefix/.built-${version//[:~]/_}"
 [[ -f "$stamp" ]] && exit 0
 
 echo "Building libpff $version for $host into $prefix"
 rm -rf "$work" "$prefix"
-mkdir -p "$work"
-cd "$work"
-# As root apt cannot drop to its sandbox user for the download; that only costs a warning.
-apt-get source -qq -o APT::Sandbox::User=root "libpff=$version" > apt-source.log 2>&1 ||
-    { cat apt-source.log >&2; exit 1; }
-src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libpff-*' | head -n1)
+src=$(fetch_debian_source libpff "$version" "$work")
 cd "$src"
 
 # The host's pkg-config files describe Linux libraries: none of them may be picked up, so

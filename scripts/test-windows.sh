@@ -12,6 +12,7 @@ jobs=${JOBS:-$(nproc)}
     libz-mingw-w64-dev dpkg-dev
 # libpff for mingw-w64 from Debian's source package, once per build folder.
 JOBS=$jobs "$root/scripts/libpff-mingw.sh" "$build/libpff-src" "$build/libpff"
+JOBS=$jobs "$root/scripts/libcsv-mingw.sh" "$build/libcsv-src" "$build/libcsv"
 
 launcher=()
 if command -v ccache > /dev/null; then
@@ -20,7 +21,7 @@ if command -v ccache > /dev/null; then
 fi
 cmake -S "$root" -B "$build" -G "Unix Makefiles" -Wno-dev "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON \
-    -DKVX_WITH_PFF=ON -DKVX_PFF_PREFIX="$build/libpff"
+    -DKVX_WITH_PFF=ON -DKVX_PFF_PREFIX="$build/libpff" -DKVX_CSV_PREFIX="$build/libcsv"
 cmake --build "$build" -j"$jobs"
 
 # One Wine process lives for the whole run: Wine starts its desktop process with the

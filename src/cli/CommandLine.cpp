@@ -22,8 +22,9 @@ DuplicateMode ParseMode(const std::string& text) {
 
 const char* UsageText() {
 #ifdef _WIN32
-    return "Usage: kvx-import [OPTIONS]\n"
-           "Copies the contacts of the running Outlook (started if need be) into a Velmora CONTACTS.XML.\n"
+    return "Usage: kvx-import [OPTIONS] [DATAFILE ...]\n"
+           "Copies Outlook contacts into a Velmora CONTACTS.XML: those of the data files named (.pst,\n"
+           ".ost, .vcf, .csv), else those of the running Outlook (started if need be).\n"
 #else
     return "Usage: kvx-import [OPTIONS] DATAFILE.pst [DATAFILE ...]\n"
            "Copies Outlook contacts into a Velmora CONTACTS.XML.\n"
@@ -39,10 +40,10 @@ const char* UsageText() {
            "  -f, --folder WHICH         import only this contact folder, named as --list-folders shows it:\n"
            "                             by its index (-f 0), by its path (-f '\\Contacts', every folder with\n"
 #ifdef _WIN32
-           "                             that path) or as STORE:PATH for the folder of one store;\n"
-           "                             repeatable; default: every one\n"
-           "      --list-folders         print the contact folders (index, depth, path, store; separated\n"
-           "                             by tabs) and stop\n"
+           "                             that path) or as STORE:PATH for the folder of one store (FILE:PATH\n"
+           "                             for one data file); repeatable; default: every one\n"
+           "      --list-folders         print the contact folders (index, depth, path, store or data file;\n"
+           "                             separated by tabs) and stop\n"
 #else
            "                             that path) or as FILE:PATH for the folder of one data file;\n"
            "                             repeatable; default: every one\n"
@@ -61,15 +62,18 @@ const char* UsageText() {
            "      --version              show the version\n"
            "\n"
 #ifdef _WIN32
-           "Items or folders that cannot be read are reported on standard error and left out.\n"
+           "A data file that cannot be read is reported on standard error and left out; the contacts\n"
+           "of the others are imported all the same. Items or folders that cannot be read are reported\n"
+           "and left out likewise.\n"
            "\n"
            "Examples:\n"
            "  kvx-import --list-folders\n"
            "  kvx-import -f 0 -o E:\\PSP\\GAME\\__SCE__Velmora\\Data\n"
+           "  kvx-import -o E:\\PSP\\GAME\\__SCE__Velmora\\Data Outlook.pst Archive.pst\n"
            "\n"
            "Exit status: 0 success, 1 nothing imported, cancelled or not saved, 2 usage error,\n"
-           "3 Outlook or the existing contacts file could not be read, 4 the contacts could not be\n"
-           "saved or written.\n";
+           "3 Outlook, the data files or the existing contacts file could not be read, 4 the contacts\n"
+           "could not be saved or written.\n";
 #else
            "A data file that cannot be read is reported on standard error and left out; the contacts\n"
            "of the others are imported all the same. Items or folders that cannot be read are reported\n"
@@ -155,12 +159,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (o.Help || o.Version)
         return o;
-#ifdef _WIN32
-    // This build talks to Outlook itself and has no reader for its data files.
-    if (!o.DataFiles.empty())
-        throw UsageError{"this Windows build reads the running Outlook and takes no data file (\"" + o.DataFiles[0] +
-                         "\")"};
-#else
+#ifndef _WIN32
+    // Windows has Outlook itself to fall back on when no file is named.
     if (o.DataFiles.empty())
         throw UsageError{"no Outlook data file given"};
 #endif

@@ -11,13 +11,12 @@
 #include "contacts/JvSimpleXml.h"
 #include "import/ImportRun.h"
 #include "outlook/CodePage.h"
+#include "outlook/DataFileApplication.h"
 #include "outlook/FolderTree.h"
 #include "outlook/MemoryCheckTree.h"
+#include "outlook/files/DataFiles.h"
 #ifdef _WIN32
 #include "outlook/com/ComOutlookApplication.h"
-#else
-#include "outlook/DataFileApplication.h"
-#include "outlook/files/DataFiles.h"
 #endif
 
 #include <algorithm>
@@ -260,15 +259,14 @@ int Save(TJvSimpleXML& document, const cli::Options& o) {
     return 0;
 }
 
-#ifdef _WIN32
-// Windows reads the Outlook that runs (or is started) on this machine.
-std::unique_ptr<OutlookApplication> OpenOutlook(const cli::Options&, std::map<std::u16string, std::string>&) {
-    return com::MakeComOutlookApplication();
-}
-#else
 // Each data file is opened as its own store; the store's id tells later which file a
 // folder comes from, so that --list-folders can name it and -f FILE:PATH can find it.
+// Without data files, Windows reads the Outlook that runs (or is started) on this machine.
 std::unique_ptr<OutlookApplication> OpenOutlook(const cli::Options& o, std::map<std::u16string, std::string>& files) {
+#ifdef _WIN32
+    if (o.DataFiles.empty())
+        return com::MakeComOutlookApplication();
+#endif
     StoreOpener open = [&files](const std::string& path, const Warn& warn) {
         std::shared_ptr<NameSpace> store = files::OpenDataFile(path, warn);
         std::unique_ptr<OutlookFolders> roots = store->Folders();
@@ -278,7 +276,6 @@ std::unique_ptr<OutlookApplication> OpenOutlook(const cli::Options& o, std::map<
     };
     return std::make_unique<DataFileApplication>(o.DataFiles, open);
 }
-#endif
 
 int Run(const cli::Options& o) {
     if (o.OutputDir && !o.ListFolders) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 namespace wizard::win32::test {
@@ -103,15 +104,13 @@ inline std::string ReadBytes(const std::string& path) {
 
 class Win32Harness : public kvxtest::flow::Driver {
 public:
-    explicit Win32Harness(const std::string& store = kExampleStore)
-        : outlook(outlook::fake::ParseOutlookDescription(store)), form(dialogs, outlook, L"https://homepage.test/kvx") {
-        // A window closed by an earlier test left its quit message, which would end any
-        // modal loop at once.
-        MSG quit{};
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
-    }
+    // The window over an Outlook of the test's own making instead of the in-memory one
+    // (which holds store all the same); the maker may use the scripted dialogs and the
+    // window's handle, once it exists.
+    using OutlookMaker = std::function<std::unique_ptr<outlook::OutlookApplication>(Win32Harness&)>;
+
+    explicit Win32Harness(const std::string& store = kExampleStore) : Win32Harness(store, nullptr) {}
+    explicit Win32Harness(const OutlookMaker& make, const std::string& store = "") : Win32Harness(store, make) {}
 
     HWND Get(const char* name) { return form.Control(name); }
     void Click(const char* name) { SendMessageW(Get(name), BM_CLICK, 0, 0); }
@@ -185,8 +184,21 @@ public:
 
     ScriptedDialogs dialogs;
     outlook::fake::FakeOutlook outlook;
+    std::unique_ptr<outlook::OutlookApplication> made;
     TForm1 form;
     TempFolder temp;
+
+private:
+    Win32Harness(const std::string& store, const OutlookMaker& make)
+        : outlook(outlook::fake::ParseOutlookDescription(store)), made(make ? make(*this) : nullptr),
+          form(dialogs, made ? *made : outlook, L"https://homepage.test/kvx") {
+        // A window closed by an earlier test left its quit message, which would end any
+        // modal loop at once.
+        MSG quit{};
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
+    }
 };
 
 // Answers modal windows from a thread timer, which the modal loop dispatches: each tick

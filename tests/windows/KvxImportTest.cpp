@@ -53,8 +53,9 @@ struct Outcome {
     std::string Err;
 };
 
-// Runs kvx-import.exe with the arguments, its input empty and its outputs caught in files.
-Outcome RunKvxImport(const std::wstring& arguments) {
+// Runs a program of the build with the arguments, its input empty and its outputs caught
+// in files.
+Outcome RunProgram(const wchar_t* program, const std::wstring& arguments) {
     const std::wstring tag = std::to_wstring(GetCurrentProcessId());
     const std::wstring outFile = TempFolder() + L"kvx-import-out-" + tag;
     const std::wstring errFile = TempFolder() + L"kvx-import-err-" + tag;
@@ -65,7 +66,7 @@ Outcome RunKvxImport(const std::wstring& arguments) {
     HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
 
     Outcome outcome;
-    std::wstring command = L"\"" + kvxtest::ExecutableFolder() + L"kvx-import.exe\" " + arguments;
+    std::wstring command = L"\"" + kvxtest::ExecutableFolder() + program + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -74,12 +75,12 @@ Outcome RunKvxImport(const std::wstring& arguments) {
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        EXPECT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0) << "kvx-import.exe did not end";
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0) << "the program did not end";
         GetExitCodeProcess(process.hProcess, &outcome.Status);
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
     } else {
-        ADD_FAILURE() << "cannot start kvx-import.exe: " << GetLastError();
+        ADD_FAILURE() << "cannot start the program: " << GetLastError();
     }
     CloseHandle(in);
     CloseHandle(out);
@@ -89,6 +90,10 @@ Outcome RunKvxImport(const std::wstring& arguments) {
     DeleteFileW(outFile.c_str());
     DeleteFileW(errFile.c_str());
     return outcome;
+}
+
+Outcome RunKvxImport(const std::wstring& arguments) {
+    return RunProgram(L"kvx-import.exe", arguments);
 }
 
 class KvxImportTest : public ::testing::Test {
@@ -181,11 +186,53 @@ TEST(KvxImportWithoutOutlookTest, ReportsThatOutlookCannotBeReached) {
     EXPECT_EQ(run.Out, "");
 }
 
-TEST(KvxImportWithoutOutlookTest, RefusesADataFile) {
-    const Outcome run = RunKvxImport(L"--print Outlook.pst");
-    EXPECT_EQ(run.Status, 2u);
-    EXPECT_NE(run.Err.find("takes no data file"), std::string::npos) << run.Err;
-    EXPECT_EQ(run.Out, "");
+// Data files need no Outlook: the stores of the differential description, written as
+// files by kvx-pstwrite.exe, give the bytes that the native import gives for the same
+// stores in memory. No Outlook is registered while this runs.
+TEST(KvxImportDataFileTest, DataFilesGiveTheBytesOfTheInMemoryImport) {
+    const std::wstring folder = TempFolder() + L"kvx-import-files-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring first = folder + L"\\Outlook.pst", second = folder + L"\\Outlook-2.pst";
+    const Outcome written =
+        RunProgram(L"kvx-pstwrite.exe", L"\"" KVX_DIFFERENTIAL_DESCRIPTION_W L"\" \"" + first + L"\"");
+    ASSERT_EQ(written.Status, 0u) << written.Err;
+    const std::wstring files = L" \"" + first + L"\" \"" + second + L"\"";
+    const struct {
+        const char* Case;
+        const wchar_t* Arguments;
+    } cases[] = {
+        {"plain", L"--print --skip-without-email --duplicates overwrite"},
+        {"no-email-contacts-and-addresses-as-names", L"--print --use-email-as-name --duplicates overwrite"},
+        {"duplicates-kept", L"--print --duplicates skip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const Outcome run = RunKvxImport(c.Arguments + files);
+        EXPECT_EQ(run.Status, 0u) << run.Err;
+        EXPECT_EQ(run.Out, ExpectedXml(c.Case));
+        EXPECT_NE(run.Err.find(ExpectedSummary(c.Case)), std::string::npos) << run.Err;
+    }
+
+    // --list-folders names each folder's file; -f FILE:PATH picks by it.
+    const Outcome listed = RunKvxImport(L"--list-folders" + files);
+    EXPECT_EQ(listed.Status, 0u) << listed.Err;
+    EXPECT_NE(listed.Out.find("\\Contacts\\Family\t"), std::string::npos) << listed.Out;
+    EXPECT_NE(listed.Out.find("Outlook-2.pst"), std::string::npos) << listed.Out;
+
+    // A file that cannot be read is named with the reason and left out; the others count.
+    const Outcome mixed = RunKvxImport(L"--print --duplicates overwrite \"" + folder + L"\\missing.pst\"" + files);
+    EXPECT_EQ(mixed.Status, 0u) << mixed.Err;
+    EXPECT_NE(mixed.Err.find("missing.pst"), std::string::npos) << mixed.Err;
+    EXPECT_FALSE(mixed.Out.empty());
+    // With none readable, nothing is written and the status says the source was unreadable.
+    const Outcome none = RunKvxImport(L"--print \"" + folder + L"\\missing.pst\"");
+    EXPECT_EQ(none.Status, 3u);
+    EXPECT_NE(none.Err.find("missing.pst"), std::string::npos) << none.Err;
+    EXPECT_EQ(none.Out, "");
+
+    DeleteFileW(first.c_str());
+    DeleteFileW(second.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 } // namespace

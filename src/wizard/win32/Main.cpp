@@ -1,6 +1,8 @@
-// Program entry on Windows: the running Outlook (else one started for the wizard) through
-// automation, and the wizard's Win32 window over it.
+// Program entry on Windows: the wizard's Win32 window over the data files named on the
+// command line, else the running Outlook (or one that automation starts), else a data file
+// the user picks.
 #include "outlook/com/ComOutlookApplication.h"
+#include "wizard/win32/OutlookChoice.h"
 #include "wizard/win32/Unit1.h"
 #include "wizard/win32/Win32Text.h"
 
@@ -14,14 +16,6 @@ namespace {
 
 constexpr wchar_t kHomepage[] = L"https://kvx-importer.example/";
 
-// Where the wizard's Outlook comes from. Outlook data files named on the command line
-// belong here, before the running Outlook, once Windows builds the data-file backend;
-// until then the command line is not read and the wizard uses the running Outlook (or one
-// that automation starts).
-std::unique_ptr<outlook::OutlookApplication> ChooseOutlook() {
-    return outlook::com::MakeComOutlookApplication();
-}
-
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
@@ -30,8 +24,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     InitCommonControlsEx(&controls);
     wizard::win32::SystemDialogs dialogs;
     try {
-        std::unique_ptr<outlook::OutlookApplication> outlook = ChooseOutlook();
+        HWND owner = nullptr;
+        std::unique_ptr<outlook::OutlookApplication> outlook =
+            wizard::win32::ChooseOutlook(wizard::win32::CommandLineFiles(GetCommandLineW()),
+                                         outlook::com::MakeComOutlookApplication, dialogs, [&owner] { return owner; });
         wizard::win32::TForm1 form(dialogs, *outlook, kHomepage, wizard::ConnectedPsp);
+        owner = form.Handle();
         ShowWindow(form.Handle(), show);
         MSG msg{};
         while (wizard::win32::FormWindow::PumpOne(msg)) {

@@ -1,0 +1,83 @@
+#include "wizard/win32/OutlookChoice.h"
+
+#include "outlook/FallbackOutlook.h"
+#include "outlook/files/DataFileOutlook.h"
+#include "outlook/files/DataFiles.h"
+#include "wizard/logic/WizardLogic.h"
+#include "wizard/win32/Win32Text.h"
+
+#include <shellapi.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace wizard::win32 {
+
+namespace {
+
+constexpr wchar_t kPickTitle[] = L"Locate your Outlook data file";
+constexpr wchar_t kPickFilter[] = L"Contacts (*.pst *.ost *.vcf *.csv)";
+
+std::unique_ptr<outlook::OutlookApplication> OpenFiles(std::vector<std::string> paths) {
+    return outlook::files::MakeDataFileApplication(std::move(paths));
+}
+
+// Asks for one file at a time, until one opens or the user gives up; the dialog starts in
+// the folder where Outlook keeps its data files, when there is one.
+std::unique_ptr<outlook::OutlookApplication> PickedFiles(Win32Dialogs& dialogs, std::function<HWND()> owner) {
+    std::string start = outlook::files::DataFileOutlook::DefaultDataFileFolder();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(start, ec))
+        start.clear();
+    return std::make_unique<outlook::files::DataFileOutlook>(
+        std::vector<std::string>{}, std::string{},
+        [&dialogs, owner, start]() -> std::optional<std::string> {
+            const std::optional<std::wstring> chosen =
+                dialogs.OpenFile(owner(), kPickTitle, kPickFilter, start.empty() ? L"" : FromAnsi(start + "\\"));
+            if (!chosen)
+                return std::nullopt;
+            return ToAnsi(*chosen);
+        },
+        OpenFiles,
+        [&dialogs, owner](const std::string& reason) {
+            dialogs.MessageBox(owner(), FromUtf8(MessageText(reason)), FromUtf8(kApplicationTitle), MsgIcon::Error,
+                               MsgButtons::Ok);
+        });
+}
+
+} // namespace
+
+std::unique_ptr<outlook::OutlookApplication>
+ChooseOutlook(std::vector<std::string> dataFiles,
+              std::function<std::unique_ptr<outlook::OutlookApplication>()> makeLive, Win32Dialogs& dialogs,
+              std::function<HWND()> owner) {
+    if (!dataFiles.empty())
+        return std::make_unique<outlook::files::DataFileOutlook>(
+            std::move(dataFiles), std::string{}, outlook::files::DataFileOutlook::FileAsker{}, OpenFiles);
+    return std::make_unique<outlook::FallbackOutlook>(makeLive(),
+                                                      [&dialogs, owner]() { return PickedFiles(dialogs, owner); });
+}
+
+std::vector<std::string> CommandLineFiles(const wchar_t* commandLine) {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
+    if (arguments == nullptr)
+        return {};
+    std::vector<std::string> files;
+    std::string unspellable;
+    for (int i = 1; i < count; ++i) {
+        const std::wstring argument = arguments[i];
+        const std::string ansi = ToAnsi(argument);
+        if (FromAnsi(ansi) != argument && unspellable.empty())
+            unspellable = ToUtf8(argument);
+        files.push_back(ansi);
+    }
+    LocalFree(arguments);
+    if (!unspellable.empty())
+        throw std::runtime_error(unspellable +
+                                 ": the name of this file cannot be spelled in the system's code page; rename the "
+                                 "file and try again.");
+    return files;
+}
+
+} // namespace wizard::win32

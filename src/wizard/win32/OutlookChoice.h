@@ -1,0 +1,29 @@
+// Where the Windows wizard's contacts come from: the data files named on the command
+// line, else the live Outlook, else a data file the user picks.
+#pragma once
+
+#include "outlook/ObjectModel.h"
+#include "wizard/win32/Win32Dialogs.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wizard::win32 {
+
+// dataFiles are in the ANSI code page, as every path of the program. makeLive makes the
+// automation client; owner gives the window the pick dialog and its boxes belong to,
+// asked for when they show (the window is made after its Outlook). Nothing is opened
+// until the wizard's first Connect.
+std::unique_ptr<outlook::OutlookApplication>
+ChooseOutlook(std::vector<std::string> dataFiles,
+              std::function<std::unique_ptr<outlook::OutlookApplication>()> makeLive, Win32Dialogs& dialogs,
+              std::function<HWND()> owner);
+
+// The arguments after the program's name in a whole command line (GetCommandLineW), in
+// the ANSI code page; an argument that the code page cannot spell raises
+// std::runtime_error naming it.
+std::vector<std::string> CommandLineFiles(const wchar_t* commandLine);
+
+} // namespace wizard::win32

@@ -1,0 +1,152 @@
+// The Windows wizard on Outlook data files: named on the command line, or picked when the
+// live Outlook cannot be reached. The stores are written in the test by the PST writer and
+// read through the reader program, as the installed wizard reads them.
+#include "Win32Harness.h"
+
+#include "PstWriter.h"
+#include "wizard/win32/OutlookChoice.h"
+
+#include <commctrl.h>
+
+namespace wizard::win32::test {
+namespace {
+
+// The example store as a data file, in a folder of its own.
+struct ExampleDataFile {
+    ExampleDataFile() {
+        pstwriter::WriteDescription(outlook::fake::ParseOutlookDescription(kExampleStore), Path);
+        std::ofstream(NotAStore, std::ios::binary) << "not an Outlook file";
+    }
+    TempFolder folder;
+    std::string Path = folder.File("Outlook.pst");
+    std::string NotAStore = folder.File("notes.pst");
+};
+
+// A live Outlook that is not there.
+std::unique_ptr<outlook::OutlookApplication> MissingOutlook() {
+    auto live = std::make_unique<outlook::fake::FakeOutlook>(outlook::fake::OutlookDescription{});
+    live->FailCall("Application.Connect", outlook::fake::FakeOutlook::kAlways, outlook::hresult::E_FAIL_,
+                   "Outlook is not installed.");
+    return live;
+}
+
+Win32Harness::OutlookMaker Choice(std::vector<std::string> files, bool liveThere) {
+    return [files, liveThere](Win32Harness& h) {
+        return ChooseOutlook(
+            files,
+            [liveThere, &h]() -> std::unique_ptr<outlook::OutlookApplication> {
+                if (!liveThere)
+                    return MissingOutlook();
+                // The harness's own in-memory Outlook stands for the live one.
+                struct Borrowed : outlook::OutlookApplication {
+                    explicit Borrowed(outlook::OutlookApplication& o) : inner(o) {}
+                    void Connect() override { inner.Connect(); }
+                    bool Connected() const override { return inner.Connected(); }
+                    std::shared_ptr<outlook::NameSpace> Session() override { return inner.Session(); }
+                    void Disconnect() override { inner.Disconnect(); }
+                    outlook::OutlookApplication& inner;
+                };
+                return std::make_unique<Borrowed>(h.outlook);
+            },
+            h.dialogs, [&h] { return h.form.Handle(); });
+    };
+}
+
+std::vector<std::wstring> TreeTexts(HWND tree) {
+    std::vector<std::wstring> texts;
+    for (HTREEITEM item = TreeView_GetRoot(tree); item != nullptr; item = TreeView_GetNextSibling(tree, item)) {
+        wchar_t text[256] = {};
+        TVITEMW data{};
+        data.mask = TVIF_TEXT;
+        data.hItem = item;
+        data.pszText = text;
+        data.cchTextMax = 256;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST(Win32DataFile, ANamedDataFileGivesTheExampleFileByteForByteWithoutAskingOutlook) {
+    ExampleDataFile store;
+    Win32Harness w(Choice({store.Path}, true));
+    w.GoTo(pgFolders);
+    EXPECT_EQ(TreeTexts(w.Get("jvtvFoldersTree")), std::vector<std::wstring>{L"Contacts"});
+    w.GoTo(pgSave);
+    w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
+    w.Click("btnNext");
+    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
+    EXPECT_EQ(ReadBytes(w.temp.File("CONTACTS.XML")), kvxtest::kExampleContactsFile);
+    EXPECT_EQ(w.outlook.CallCount("Application.Connect"), 0);
+    EXPECT_TRUE(w.dialogs.OpenFileTitles.empty());
+    EXPECT_TRUE(w.dialogs.Messages.empty());
+}
+
+TEST(Win32DataFile, TheLiveOutlookServesWhenNoFileIsNamed) {
+    Win32Harness w(Choice({}, true), kExampleStore);
+    w.GoTo(pgFolders);
+    EXPECT_EQ(TreeTexts(w.Get("jvtvFoldersTree")), std::vector<std::wstring>{L"Contacts"});
+    EXPECT_EQ(w.outlook.CallCount("Application.Connect"), 1);
+    EXPECT_TRUE(w.dialogs.OpenFileTitles.empty());
+}
+
+// Without a live Outlook the user is asked for a file until one opens or the dialog is
+// cancelled; a file that cannot be read is explained before the next question.
+TEST(Win32DataFile, WithoutALiveOutlookTheUserPicksAFile) {
+    ExampleDataFile store;
+    const struct {
+        const char* Case;
+        std::vector<std::optional<std::string>> Answers;
+        bool Served;
+        std::size_t ReasonBoxes;
+    } cases[] = {
+        {"a store", {store.Path}, true, 0},
+        {"a bad file, then a store", {store.NotAStore, store.Path}, true, 1},
+        {"cancelled", {std::nullopt}, false, 0},
+        {"a bad file, then cancelled", {store.NotAStore, std::nullopt}, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        Win32Harness w(Choice({}, false));
+        for (const auto& answer : c.Answers)
+            w.dialogs.OpenFileAnswers.push_back(answer ? std::optional<std::wstring>(FromAnsi(*answer)) : std::nullopt);
+        w.Click("btnNext");
+        w.Click("btnNext");
+        EXPECT_EQ(w.dialogs.OpenFileTitles,
+                  std::vector<std::wstring>(c.Answers.size(), L"Locate your Outlook data file"));
+        ASSERT_GE(w.dialogs.Messages.size(), c.ReasonBoxes);
+        for (std::size_t i = 0; i < c.ReasonBoxes; ++i) {
+            // The box names the file and says why.
+            EXPECT_NE(w.dialogs.Messages[i].Text.find(L"notes.pst"), std::wstring::npos)
+                << ToUtf8(w.dialogs.Messages[i].Text);
+            EXPECT_EQ(w.dialogs.Messages[i].Icon, MsgIcon::Error);
+        }
+        if (c.Served) {
+            EXPECT_EQ(w.form.CurrentPage(), pgFolders);
+            EXPECT_EQ(TreeTexts(w.Get("jvtvFoldersTree")), std::vector<std::wstring>{L"Contacts"});
+            EXPECT_EQ(w.dialogs.Messages.size(), c.ReasonBoxes);
+        } else {
+            ASSERT_EQ(w.dialogs.Messages.size(), c.ReasonBoxes + 1);
+            EXPECT_EQ(w.dialogs.Messages.back().Text, L"Cannot access the Outlook Contacts Folders.");
+            EXPECT_TRUE(w.form.Closed());
+        }
+    }
+}
+
+TEST(Win32DataFile, CommandLineFilesAreTheArgumentsAfterTheProgram) {
+    EXPECT_EQ(CommandLineFiles(L"kvx_importer.exe"), std::vector<std::string>{});
+    EXPECT_EQ(CommandLineFiles(L"\"C:\\Program Files\\kvx\\kvx_importer.exe\" a.pst \"My Files\\b.ost\" c.vcf"),
+              (std::vector<std::string>{"a.pst", "My Files\\b.ost", "c.vcf"}));
+    if (GetACP() == CP_UTF8)
+        GTEST_SKIP() << "every name is spelled in this code page";
+    try {
+        CommandLineFiles(L"kvx_importer.exe \u4e2d.pst");
+        ADD_FAILURE() << "an unspellable name was taken";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(".pst: the name of this file cannot be spelled"), std::string::npos)
+            << error.what();
+    }
+}
+
+} // namespace
+} // namespace wizard::win32::test
