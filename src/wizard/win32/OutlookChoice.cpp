@@ -25,10 +25,11 @@ std::unique_ptr<outlook::OutlookApplication> OpenFiles(std::vector<std::string> 
 // Asks for one file at a time, until one opens or the user gives up; the dialog starts in
 // the folder where Outlook keeps its data files, when there is one.
 std::unique_ptr<outlook::OutlookApplication> PickedFiles(Win32Dialogs& dialogs, std::function<HWND()> owner) {
-    std::string start = outlook::files::DataFileOutlook::DefaultDataFileFolder();
+    // The dialog takes the folder as the start of a file name: backslashes, and one at the end.
+    const std::filesystem::path folder =
+        std::filesystem::path(outlook::files::DataFileOutlook::DefaultDataFileFolder()).lexically_normal();
     std::error_code ec;
-    if (!std::filesystem::is_directory(start, ec))
-        start.clear();
+    const std::string start = std::filesystem::is_directory(folder, ec) ? folder.string() : std::string{};
     return std::make_unique<outlook::files::DataFileOutlook>(
         std::vector<std::string>{}, std::string{},
         [&dialogs, owner, start]() -> std::optional<std::string> {
