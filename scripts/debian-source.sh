@@ -5,6 +5,8 @@
 #   fetch_debian_source PACKAGE VERSION WORK_DIR
 #                                    unpacks the source (patches applied) into WORK_DIR and
 #                                    prints the path of its tree
+#   mingw_source_build PACKAGE WORK_DIR PREFIX
+#                                    the common start of such a script (see below)
 
 debian_source_sudo=""
 [[ $(id -u) -ne 0 ]] && debian_source_sudo="sudo"
@@ -43,4 +45,22 @@ fetch_debian_source() {
     tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n1)
     [[ -n "$tree" ]] || { echo "apt-get source $package unpacked nothing in $work" >&2; return 1; }
     echo "$tree"
+}
+
+# The common start of a build script: sets work, prefix, jobs, host, version and stamp for
+# building PACKAGE in WORK_DIR into PREFIX, and src, the unpacked source tree, where it
+# leaves the shell. Ends the calling script at once when that version is there already.
+mingw_source_build() {
+    local package=$1
+    work=$(realpath -m "$2")
+    prefix=$(realpath -m "$3")
+    jobs=${JOBS:-$(nproc)}
+    host=x86_64-w64-mingw32
+    version=$(debian_source_version "$package")
+    stamp="$prefix/.built-${version//[:~]/_}"
+    [[ -f "$stamp" ]] && exit 0
+    echo "Building $package $version for $host into $prefix"
+    rm -rf "$work" "$prefix"
+    src=$(fetch_debian_source "$package" "$version" "$work")
+    cd "$src"
 }

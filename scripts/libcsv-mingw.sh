@@ -5,22 +5,9 @@
 # Usage: scripts/libcsv-mingw.sh WORK_DIR PREFIX
 set -euo pipefail
 
-work=$(realpath -m "$1")
-prefix=$(realpath -m "$2")
-jobs=${JOBS:-$(nproc)}
-host=x86_64-w64-mingw32
-
 # shellcheck source=debian-source.sh
 source "$(dirname "$0")/debian-source.sh"
-
-version=$(debian_source_version libcsv)
-stamp="$prefix/.built-${version//[:~]/_}"
-[[ -f "$stamp" ]] && exit 0
-
-echo "Building libcsv $version for $host into $prefix"
-rm -rf "$work" "$prefix"
-src=$(fetch_debian_source libcsv "$version" "$work")
-cd "$src"
+mingw_source_build libcsv "$1" "$2"
 export PKG_CONFIG_LIBDIR="$work/no-pkgconfig" PKG_CONFIG_PATH=""
 ./configure --host="$host" --prefix="$prefix" --enable-static --disable-shared \
     > "$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log" >&2; exit 1; }

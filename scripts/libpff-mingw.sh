@@ -6,22 +6,9 @@
 # Usage: scripts/libpff-mingw.sh WORK_DIR PREFIX
 set -euo pipefail
 
-work=$(realpath -m "$1")
-prefix=$(realpath -m "$2")
-jobs=${JOBS:-$(nproc)}
-host=x86_64-w64-mingw32
-
 # shellcheck source=debian-source.sh
 source "$(dirname "$0")/debian-source.sh"
-
-version=$(debian_source_version libpff)
-stamp="$prefix/.built-${version//[:~]/_}"
-[[ -f "$stamp" ]] && exit 0
-
-echo "Building libpff $version for $host into $prefix"
-rm -rf "$work" "$prefix"
-src=$(fetch_debian_source libpff "$version" "$work")
-cd "$src"
+mingw_source_build libpff "$1" "$2"
 
 # The host's pkg-config files describe Linux libraries: none of them may be picked up, so
 # libpff uses the copies of its helper libraries that it carries. Its compression comes

@@ -56,7 +56,10 @@ struct Outcome {
 // Runs a program of the build with the arguments, its input empty and its outputs caught
 // in files.
 Outcome RunProgram(const wchar_t* program, const std::wstring& arguments) {
-    const std::wstring tag = std::to_wstring(GetCurrentProcessId());
+    // A file of its own for each run: a Wine process that a run starts (its desktop, say)
+    // may hold the inherited handles for a while after the run.
+    static int serial = 0;
+    const std::wstring tag = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
     const std::wstring outFile = TempFolder() + L"kvx-import-out-" + tag;
     const std::wstring errFile = TempFolder() + L"kvx-import-err-" + tag;
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -64,6 +67,8 @@ Outcome RunProgram(const wchar_t* program, const std::wstring& arguments) {
         CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
     HANDLE out = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
     HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_NE(out, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_NE(err, INVALID_HANDLE_VALUE) << GetLastError();
 
     Outcome outcome;
     std::wstring command = L"\"" + kvxtest::ExecutableFolder() + program + L"\" " + arguments;
@@ -96,6 +101,16 @@ Outcome RunKvxImport(const std::wstring& arguments) {
     return RunProgram(L"kvx-import.exe", arguments);
 }
 
+// The command-line counterparts of the differential cases.
+const struct {
+    const char* Case;
+    const wchar_t* Arguments;
+} kOptionCases[] = {
+    {"plain", L"--print --skip-without-email --duplicates overwrite"},
+    {"no-email-contacts-and-addresses-as-names", L"--print --use-email-as-name --duplicates overwrite"},
+    {"duplicates-kept", L"--print --duplicates skip"},
+};
+
 class KvxImportTest : public ::testing::Test {
 protected:
     static std::string Description() { return ReadFile(std::string(KVX_DIFFERENTIAL_DESCRIPTION)); }
@@ -104,16 +119,7 @@ protected:
 TEST_F(KvxImportTest, PrintGivesTheBytesOfTheInMemoryImportForEachChoice) {
     const std::string description = Description();
     kvxtest::HostedOutlook outlook(description.c_str());
-    // The command-line counterparts of the differential cases.
-    const struct {
-        const char* Case;
-        const wchar_t* Arguments;
-    } cases[] = {
-        {"plain", L"--print --skip-without-email --duplicates overwrite"},
-        {"no-email-contacts-and-addresses-as-names", L"--print --use-email-as-name --duplicates overwrite"},
-        {"duplicates-kept", L"--print --duplicates skip"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kOptionCases) {
         SCOPED_TRACE(c.Case);
         const Outcome run = RunKvxImport(c.Arguments);
         EXPECT_EQ(run.Status, 0u) << run.Err;
@@ -197,15 +203,7 @@ TEST(KvxImportDataFileTest, DataFilesGiveTheBytesOfTheInMemoryImport) {
         RunProgram(L"kvx-pstwrite.exe", L"\"" KVX_DIFFERENTIAL_DESCRIPTION_W L"\" \"" + first + L"\"");
     ASSERT_EQ(written.Status, 0u) << written.Err;
     const std::wstring files = L" \"" + first + L"\" \"" + second + L"\"";
-    const struct {
-        const char* Case;
-        const wchar_t* Arguments;
-    } cases[] = {
-        {"plain", L"--print --skip-without-email --duplicates overwrite"},
-        {"no-email-contacts-and-addresses-as-names", L"--print --use-email-as-name --duplicates overwrite"},
-        {"duplicates-kept", L"--print --duplicates skip"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kOptionCases) {
         SCOPED_TRACE(c.Case);
         const Outcome run = RunKvxImport(c.Arguments + files);
         EXPECT_EQ(run.Status, 0u) << run.Err;
