@@ -41,4 +41,28 @@ TEST(RunningOutlookTest, AttachesToTheRunningOutlookWithoutStartingAnotherAndNev
     EXPECT_EQ(hosted.Counter(L"FakeSubscriptions"), 0);
 }
 
+// Registered in this apartment, the running Outlook is handed out by the running object
+// table as itself, so every reference the client takes shows on the application. (Across
+// processes the server's stub holds the same references however many the client keeps.)
+TEST(RunningOutlookTest, ReleasesEveryReferenceToTheRunningOutlookItAttachedTo) {
+    outlook::com::ComApartment apartment;
+    kvxtest::RegisteredFakeOutlook local(kvxtest::kStores);
+    IDispatch* running = nullptr;
+    ASSERT_EQ(FakeOutlookCreateApplication(&running), S_OK);
+    DWORD registration = 0;
+    ASSERT_EQ(RegisterActiveObject(running, kOutlookClass, ACTIVEOBJECT_STRONG, &registration), S_OK);
+    const long registered = FakeOutlookApplicationReferences();
+
+    auto application = outlook::com::MakeComOutlookApplication();
+    application->Connect();
+    EXPECT_EQ(FakeOutlookApplicationsCreated(), 1) << "started an Outlook instead of attaching";
+    EXPECT_GT(FakeOutlookApplicationReferences(), registered);
+    EXPECT_EQ(kvxtest::Walk(*application->Session()), kvxtest::kWalk);
+    application->Disconnect();
+    EXPECT_EQ(FakeOutlookApplicationReferences(), registered) << "references to the running Outlook kept";
+
+    EXPECT_EQ(RevokeActiveObject(registration, nullptr), S_OK);
+    running->Release();
+}
+
 } // namespace
