@@ -10,6 +10,7 @@
 
 #include <oleauto.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -39,6 +40,23 @@ TEST(RunningOutlookTest, AttachesToTheRunningOutlookWithoutStartingAnotherAndNev
     application->Disconnect();
     EXPECT_EQ(hosted.Counter(L"FakeQuitCalls"), 0);
     EXPECT_EQ(hosted.Counter(L"FakeSubscriptions"), 0);
+}
+
+// The form a real Outlook fails in when it goes away: a bare RPC error from Invoke, across
+// the process boundary, with no EXCEPINFO to carry it.
+TEST(RunningOutlookTest, AFailureWithoutExcepinfoFromTheRunningOutlookIsRaised) {
+    outlook::com::ComApartment apartment;
+    HostedOutlook hosted(kvxtest::kStores, L"MAPIFolder.Name=800706BA@2/plain");
+    auto application = outlook::com::MakeComOutlookApplication();
+    application->Connect();
+    try {
+        kvxtest::Walk(*application->Session());
+        ADD_FAILURE() << "no error raised";
+    } catch (const outlook::OutlookError& e) {
+        EXPECT_EQ(e.ResultCode(), static_cast<std::int32_t>(0x800706BAu));
+        EXPECT_STREQ(e.what(), "Outlook call MAPIFolder.Name failed (0x800706BA)");
+    }
+    application->Disconnect();
 }
 
 // Registered in this apartment, the running Outlook is handed out by the running object
