@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Windows installer (NSIS) from a Release cross build with mingw-w64:
+# Builds the Windows installer (NSIS) from a Release cross build with mingw-w64, its
+# programs stripped of symbols:
 # BUILD_DIR/kvx_importer-<version>-setup.exe. libpff for mingw comes from the cache of the
 # Windows test build (scripts/test-windows.sh), so it is built once for both.
 # Usage: scripts/windows-package.sh [BUILD_DIR [TEST_BUILD_DIR]]
@@ -23,6 +24,6 @@ if command -v ccache > /dev/null; then
 fi
 cmake -S "$root" -B "$build" -G "Unix Makefiles" -Wno-dev "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release -DKVX_BUILD_TESTS=OFF \
-    -DKVX_WITH_PFF=ON -DKVX_PFF_PREFIX="$cache/libpff"
+    -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s -DKVX_WITH_PFF=ON -DKVX_PFF_PREFIX="$cache/libpff"
 cmake --build "$build" -j"$jobs" --target windows_package
 ls -l "$build"/kvx_importer-*-setup.exe
