@@ -8,7 +8,7 @@ CCACHE := $(shell command -v ccache 2> /dev/null)
 export CCACHE_BASEDIR ?= $(abspath ..)
 CMAKE_CONFIGURE = cmake -S . -G "Unix Makefiles" -Wno-dev $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 
-.PHONY: all deps test format-check test-native test-windows run install package package-check bench fuzz screenshots screenshots-windows format clean
+.PHONY: all deps test format-check test-native test-windows run install package package-check bench fuzz screenshots screenshots-windows windows-package format clean
 
 all: test
 
@@ -90,6 +90,10 @@ screenshots: deps
 screenshots-windows: deps
 	cmake --build $(BUILD)/windows -j$(JOBS) --target win32_screenshots
 	scripts/screenshots-windows.sh $(BUILD)/windows $(BUILD)/windows/screenshots
+
+# The Windows installer (NSIS) from a Release cross build, in $(BUILD)/windows-package.
+windows-package: deps
+	JOBS=$(JOBS) scripts/windows-package.sh $(BUILD)/windows-package $(BUILD)/windows
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format-14 -i

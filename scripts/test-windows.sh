@@ -9,7 +9,7 @@ build=$(realpath -m "${1:-$root/build/windows}")
 jobs=${JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 libwine-dev \
-    libz-mingw-w64-dev dpkg-dev
+    libz-mingw-w64-dev dpkg-dev nsis
 # libpff for mingw-w64 from Debian's source package, once per build folder.
 JOBS=$jobs "$root/scripts/libpff-mingw.sh" "$build/libpff-src" "$build/libpff"
 JOBS=$jobs "$root/scripts/libcsv-mingw.sh" "$build/libcsv-src" "$build/libcsv"

@@ -129,10 +129,11 @@ struct Injection {
     const char* call;
     std::int32_t result;
     long nth; // 0: every call
+    FakeOutlookFailureForm form = FAKE_OUTLOOK_EXCEPINFO;
 };
 
 void PrintTo(const Injection& injection, std::ostream* out) {
-    *out << injection.call << " fails";
+    *out << injection.call << (injection.form == FAKE_OUTLOOK_PLAIN ? " fails without EXCEPINFO" : " fails");
 }
 
 class ComOutlookFailureTest : public ComOutlookTest, public ::testing::WithParamInterface<Injection> {};
@@ -142,7 +143,7 @@ class ComOutlookFailureTest : public ComOutlookTest, public ::testing::WithParam
 TEST_P(ComOutlookFailureTest, FailureIsRaisedWithCallAndResultCodeAndNothingLeaks) {
     const Injection& injection = GetParam();
     kvxtest::RegisteredFakeOutlook fake(kStores);
-    FakeOutlookFail(injection.call, injection.result, injection.nth);
+    FakeOutlookFail(injection.call, injection.result, injection.nth, injection.form);
     auto application = MakeComOutlookApplication();
     try {
         application->Connect();
@@ -163,6 +164,7 @@ constexpr auto kNotFound = static_cast<std::int32_t>(0x8004010Fu);
 constexpr auto kDenied = static_cast<std::int32_t>(0x80070005u);
 constexpr auto kDisconnected = static_cast<std::int32_t>(0x80010108u);
 constexpr auto kServerFailed = static_cast<std::int32_t>(0x80080005u);
+constexpr auto kServerUnavailable = static_cast<std::int32_t>(0x800706BAu);
 
 INSTANTIATE_TEST_SUITE_P(
     EveryMember, ComOutlookFailureTest,
@@ -177,7 +179,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Injection{"Item.QueryInterface(_ContactItem)", kDisconnected, 1},
                       Injection{"_ContactItem.FullName", kDenied, 2},
                       Injection{"_ContactItem.CarTelephoneNumber", kFail, 1},
-                      Injection{"_ContactItem.Email3DisplayName", kFail, 1}),
+                      Injection{"_ContactItem.Email3DisplayName", kFail, 1},
+                      // A server that went away answers with the bare result: the text, object
+                      // and number getters each must see it, or a walk ends early, or with
+                      // empty texts, and no error.
+                      Injection{"_Application.Session", kServerUnavailable, 0, FAKE_OUTLOOK_PLAIN},
+                      Injection{"Folders.GetNext", kDisconnected, 2, FAKE_OUTLOOK_PLAIN},
+                      Injection{"MAPIFolder.DefaultItemType", kServerUnavailable, 3, FAKE_OUTLOOK_PLAIN},
+                      Injection{"NameSpace.GetFolderFromID", kDisconnected, 1, FAKE_OUTLOOK_PLAIN},
+                      Injection{"Items.GetNext", kServerUnavailable, 1, FAKE_OUTLOOK_PLAIN},
+                      Injection{"_ContactItem.Email1Address", kDisconnected, 2, FAKE_OUTLOOK_PLAIN}),
     [](const ::testing::TestParamInfo<Injection>& param) {
         std::string name;
         for (const char* c = param.param.call; *c != '\0'; ++c) {
@@ -185,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                 name += *c;
             }
         }
-        return name;
+        return param.param.form == FAKE_OUTLOOK_PLAIN ? name + "WithoutExcepinfo" : name;
     });
 
 } // namespace

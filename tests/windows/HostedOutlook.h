@@ -28,7 +28,8 @@ inline std::wstring ExecutableFolder() {
 // The hosted Outlook lives for the lifetime of the object.
 class HostedOutlook {
 public:
-    explicit HostedOutlook(const char* description) {
+    // Failure rules are those of fake_outlook_host: CALL=HRESULT[@NTH][/plain], space-separated.
+    explicit HostedOutlook(const char* description, const std::wstring& failures = L"") {
         const std::wstring tag = std::to_wstring(GetCurrentProcessId());
         const std::wstring readyName = L"kvx-fake-outlook-ready-" + tag;
         const std::wstring stopName = L"kvx-fake-outlook-stop-" + tag;
@@ -41,7 +42,7 @@ public:
         std::ofstream(descriptionFile_.c_str(), std::ios::binary) << description;
 
         std::wstring command = L"\"" + ExecutableFolder() + L"fake_outlook_host.exe\" \"" + descriptionFile_ + L"\" " +
-                               readyName + L" " + stopName;
+                               readyName + L" " + stopName + L" " + failures;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,

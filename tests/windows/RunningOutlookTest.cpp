@@ -10,6 +10,7 @@
 
 #include <oleauto.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -39,6 +40,47 @@ TEST(RunningOutlookTest, AttachesToTheRunningOutlookWithoutStartingAnotherAndNev
     application->Disconnect();
     EXPECT_EQ(hosted.Counter(L"FakeQuitCalls"), 0);
     EXPECT_EQ(hosted.Counter(L"FakeSubscriptions"), 0);
+}
+
+// The form a real Outlook fails in when it goes away: a bare RPC error from Invoke, across
+// the process boundary, with no EXCEPINFO to carry it.
+TEST(RunningOutlookTest, AFailureWithoutExcepinfoFromTheRunningOutlookIsRaised) {
+    outlook::com::ComApartment apartment;
+    HostedOutlook hosted(kvxtest::kStores, L"MAPIFolder.Name=800706BA@2/plain");
+    auto application = outlook::com::MakeComOutlookApplication();
+    application->Connect();
+    try {
+        kvxtest::Walk(*application->Session());
+        ADD_FAILURE() << "no error raised";
+    } catch (const outlook::OutlookError& e) {
+        EXPECT_EQ(e.ResultCode(), static_cast<std::int32_t>(0x800706BAu));
+        EXPECT_STREQ(e.what(), "Outlook call MAPIFolder.Name failed (0x800706BA)");
+    }
+    application->Disconnect();
+}
+
+// Registered in this apartment, the running Outlook is handed out by the running object
+// table as itself, so every reference the client takes shows on the application. (Across
+// processes the server's stub holds the same references however many the client keeps.)
+TEST(RunningOutlookTest, ReleasesEveryReferenceToTheRunningOutlookItAttachedTo) {
+    outlook::com::ComApartment apartment;
+    kvxtest::RegisteredFakeOutlook local(kvxtest::kStores);
+    IDispatch* running = nullptr;
+    ASSERT_EQ(FakeOutlookCreateApplication(&running), S_OK);
+    DWORD registration = 0;
+    ASSERT_EQ(RegisterActiveObject(running, kOutlookClass, ACTIVEOBJECT_STRONG, &registration), S_OK);
+    const long registered = FakeOutlookApplicationReferences();
+
+    auto application = outlook::com::MakeComOutlookApplication();
+    application->Connect();
+    EXPECT_EQ(FakeOutlookApplicationsCreated(), 1) << "started an Outlook instead of attaching";
+    EXPECT_GT(FakeOutlookApplicationReferences(), registered);
+    EXPECT_EQ(kvxtest::Walk(*application->Session()), kvxtest::kWalk);
+    application->Disconnect();
+    EXPECT_EQ(FakeOutlookApplicationReferences(), registered) << "references to the running Outlook kept";
+
+    EXPECT_EQ(RevokeActiveObject(registration, nullptr), S_OK);
+    running->Release();
 }
 
 } // namespace

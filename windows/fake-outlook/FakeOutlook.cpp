@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,10 +38,12 @@ std::atomic<long> g_created{0};
 std::atomic<long> g_quits{0};
 std::atomic<long> g_subscriptions{0};
 std::atomic<long> g_nameLookups{0};
+std::atomic<long> g_applicationReferences{0};
 
 struct FailureRule {
     HRESULT result;
     long nth;
+    FakeOutlookFailureForm form;
     long calls = 0;
 };
 
@@ -54,8 +57,13 @@ std::shared_ptr<const OutlookDescription> Description() {
     return g_description;
 }
 
-// S_OK, or the failure injected for this call of the named member; a failure carries a
-// description for the caller's EXCEPINFO, as Outlook's own failures do.
+// A failure of the plain form, left by the member for the Invoke that called it: the
+// type library's DispInvoke would wrap any failure in DISP_E_EXCEPTION. Calls of one
+// apartment run on its thread, so the slot is the thread's own.
+thread_local HRESULT t_plainFailure = S_OK;
+
+// S_OK, or the failure injected for this call of the named member; a failure of the
+// EXCEPINFO form carries a description for it, as Outlook's own failures do.
 HRESULT Injected(const std::string& call) {
     HRESULT result = S_OK;
     {
@@ -70,6 +78,10 @@ HRESULT Injected(const std::string& call) {
             return S_OK;
         }
         result = rule.result;
+        if (rule.form == FAKE_OUTLOOK_PLAIN) {
+            t_plainFailure = result;
+            return result;
+        }
     }
     ICreateErrorInfo* create = nullptr;
     if (SUCCEEDED(CreateErrorInfo(&create))) {
@@ -175,9 +187,19 @@ public:
         if (info == nullptr) {
             return TYPE_E_CANTLOADLIBRARY;
         }
+        t_plainFailure = S_OK; // a failure left by a call made outside Invoke is not ours
         const HRESULT hr =
             DispInvoke(static_cast<Interface*>(this), info, id, flags, parameters, result, exception, argumentError);
         info->Release();
+        if (const HRESULT plain = std::exchange(t_plainFailure, S_OK); FAILED(plain)) {
+            if (exception != nullptr) {
+                SysFreeString(exception->bstrSource);
+                SysFreeString(exception->bstrDescription);
+                SysFreeString(exception->bstrHelpFile);
+                *exception = EXCEPINFO{};
+            }
+            return plain;
+        }
         return hr;
     }
 
@@ -636,13 +658,23 @@ private:
 
 class FakeApplication final : public Automation<_Application>, public IConnectionPointContainer {
 public:
-    FakeApplication() : events_(new ConnectionPoint(this)) { ++g_created; }
+    FakeApplication() : events_(new ConnectionPoint(this)) {
+        ++g_created;
+        ++g_applicationReferences; // the one new hands out
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         return Automation<_Application>::QueryInterface(iid, object);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return Automation<_Application>::AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return Automation<_Application>::Release(); }
+    // Counted apart from the object, which may be gone after the last Release.
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        ++g_applicationReferences;
+        return Automation<_Application>::AddRef();
+    }
+    ULONG STDMETHODCALLTYPE Release() override {
+        --g_applicationReferences;
+        return Automation<_Application>::Release();
+    }
 
     HRESULT STDMETHODCALLTYPE get_Session(IDispatch** result) override {
         if (result == nullptr) {
@@ -775,9 +807,9 @@ HRESULT FakeOutlookLoad(const char* description, char* error, size_t errorSize) 
     }
 }
 
-void FakeOutlookFail(const char* call, HRESULT result, long nth) {
+void FakeOutlookFail(const char* call, HRESULT result, long nth, FakeOutlookFailureForm form) {
     std::lock_guard<std::mutex> guard(g_lock);
-    g_failures[call] = FailureRule{result, nth};
+    g_failures[call] = FailureRule{result, nth, form};
 }
 
 void FakeOutlookReset(void) {
@@ -833,4 +865,7 @@ long FakeOutlookSubscriptions(void) {
 }
 long FakeOutlookNameLookups(void) {
     return g_nameLookups;
+}
+long FakeOutlookApplicationReferences(void) {
+    return g_applicationReferences;
 }

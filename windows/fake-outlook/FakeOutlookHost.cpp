@@ -1,7 +1,8 @@
 // Runs the fake Outlook as the running Outlook of its own process, the way a user's
 // Outlook is found by a program that attaches to it.
-// Usage: fake_outlook_host DESCRIPTION_FILE READY_EVENT STOP_EVENT [CALL=HRESULT[@NTH] ...]
-// Signals READY_EVENT once registered, serves until STOP_EVENT is set, then leaves.
+// Usage: fake_outlook_host DESCRIPTION_FILE READY_EVENT STOP_EVENT [CALL=HRESULT[@NTH][/plain] ...]
+// Signals READY_EVENT once registered, serves until STOP_EVENT is set, then leaves. A
+// failure rule ending in /plain fails without EXCEPINFO.
 #include "FakeOutlookApi.h"
 
 #include <oleauto.h>
@@ -29,7 +30,8 @@ std::wstring Wide(const char* text) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: fake_outlook_host DESCRIPTION READY_EVENT STOP_EVENT [CALL=HRESULT[@NTH] ...]\n");
+        std::fprintf(stderr,
+                     "usage: fake_outlook_host DESCRIPTION READY_EVENT STOP_EVENT [CALL=HRESULT[@NTH][/plain] ...]\n");
         return 2;
     }
     std::ifstream file(argv[1], std::ios::binary);
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
     }
     for (int i = 4; i < argc; ++i) {
         std::string rule = argv[i];
+        auto form = FAKE_OUTLOOK_EXCEPINFO;
+        if (const auto slash = rule.rfind("/plain"); slash != std::string::npos && slash + 6 == rule.size()) {
+            form = FAKE_OUTLOOK_PLAIN;
+            rule.erase(slash);
+        }
         const auto equals = rule.find('=');
         if (equals == std::string::npos) {
             std::fprintf(stderr, "fake_outlook_host: bad failure rule %s\n", argv[i]);
@@ -53,7 +60,7 @@ int main(int argc, char** argv) {
         const auto at = rule.find('@', equals);
         const long nth = at == std::string::npos ? 0 : std::strtol(rule.c_str() + at + 1, nullptr, 10);
         const auto result = static_cast<HRESULT>(std::strtoul(rule.c_str() + equals + 1, nullptr, 16));
-        FakeOutlookFail(rule.substr(0, equals).c_str(), result, nth);
+        FakeOutlookFail(rule.substr(0, equals).c_str(), result, nth, form);
     }
 
     if (HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(hr)) {
