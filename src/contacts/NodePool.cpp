@@ -100,6 +100,35 @@ void Release(void* block, std::size_t size) noexcept {
     POISON(block, cls * kGranule);
 }
 
+const char* TextStore::KeepSlow(std::string_view text) {
+    // A text larger than a quarter chunk gets a chunk of its own, so that the current
+    // chunk's rest is not wasted for it.
+    constexpr std::size_t kChunk = 256 * 1024;
+    const bool alone = text.size() > kChunk / 4;
+    const std::size_t size = sizeof(Chunk) + (alone ? text.size() : kChunk);
+    auto* chunk = static_cast<Chunk*>(::operator new(size));
+    chunk->next = chunks_;
+    chunk->size = size;
+    chunks_ = chunk;
+    char* copy = reinterpret_cast<char*>(chunk + 1);
+    std::memcpy(copy, text.data(), text.size());
+    if (!alone) {
+        cursor_ = copy + text.size();
+        end_ = copy + kChunk;
+    }
+    return copy;
+}
+
+void TextStore::Clear() noexcept {
+    while (chunks_ != nullptr) {
+        Chunk* next = chunks_->next;
+        ::operator delete(chunks_, chunks_->size);
+        chunks_ = next;
+    }
+    cursor_ = nullptr;
+    end_ = nullptr;
+}
+
 std::ptrdiff_t LiveBytes() noexcept {
     return tPool.live;
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <new>
+#include <string_view>
 
 namespace jvpool {
 
@@ -23,6 +25,37 @@ template <class T> struct Allocator {
     T* allocate(std::size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { Release(p, n * sizeof(T)); }
     template <class U> bool operator==(const Allocator<U>&) const noexcept { return true; }
+};
+
+// The texts of one read document, copied one after the other into large chunks: one
+// allocation per chunk instead of one per value. Freed all at once.
+class TextStore {
+public:
+    TextStore() = default;
+    TextStore(const TextStore&) = delete;
+    TextStore& operator=(const TextStore&) = delete;
+    ~TextStore() { Clear(); }
+
+    // A copy of text, which lives until Clear.
+    const char* Keep(std::string_view text) {
+        if (text.size() > static_cast<std::size_t>(end_ - cursor_))
+            return KeepSlow(text);
+        char* copy = cursor_;
+        std::memcpy(copy, text.data(), text.size());
+        cursor_ += text.size();
+        return copy;
+    }
+    void Clear() noexcept;
+
+private:
+    const char* KeepSlow(std::string_view text);
+    struct Chunk {
+        Chunk* next;
+        std::size_t size;
+    };
+    Chunk* chunks_ = nullptr;
+    char* cursor_ = nullptr;
+    char* end_ = nullptr;
 };
 
 } // namespace jvpool

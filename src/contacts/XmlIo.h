@@ -77,13 +77,24 @@ private:
                         const TJvQName* element = nullptr);
     void Expect(std::string_view literal, std::string_view what, std::string_view endOfData);
     [[noreturn]] void ThrowEndOfData(Owner owner, std::string_view elementName) const;
-    void Decode(std::string& out, std::string_view text) const;
-    // The same for a text in which a scan found no "&".
-    void Decode(std::string& out, std::string_view text, bool amp) const {
+    // Sets out to text with its references resolved.
+    void Decode(TJvText& out, std::string_view text);
+    // The same for a text in which a scan found no "&" unless amp says so.
+    void Decode(TJvText& out, std::string_view text, bool amp) {
         if (amp || derived_)
             Decode(out, text);
         else
-            out.append(text);
+            Keep(out, text);
+    }
+    // Sets out to text as it is: a view into the document's store, or a copy of its own
+    // for a node read on its own (which may outlive the store's contents).
+    void Keep(TJvText& out, std::string_view text) {
+        if (text.empty())
+            out.Clear();
+        else if (store_ != nullptr)
+            out.Refer(store_->Keep(text), text.size());
+        else
+            out.Assign(std::string(text));
     }
     bool AtEnd() const { return pos_ >= data_.size(); }
     void ReadPrologItems(TJvSimpleXML& document);
@@ -98,7 +109,9 @@ private:
     std::vector<RawProp> props_; // reused for every tag
     TJvNameTable* names_;
     TJvSimpleXML* owner_ = nullptr; // of the nodes read
-    bool derived_;                  // a derived document may decode in its own way
+    jvpool::TextStore* store_ = nullptr;
+    std::string decoded_; // reused for every text that holds a reference
+    bool derived_;        // a derived document may decode in its own way
     // The few names of a file, looked up without hashing.
     const TJvQName* recentNames_[32] = {};
     Guess childGuesses_[32];

@@ -224,19 +224,22 @@ void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
         if (decode)
             Decode(prop->value_, raw.value, !raw.plain);
         else
-            prop->value_.assign(raw.value);
+            Keep(prop->value_, raw.value);
         *link = prop;
         link = &prop->next_;
     }
 }
 
-void TJvSimpleXMLReader::Decode(std::string& out, std::string_view text) const {
-    if (derived_)
-        out.append(document_->DecodeText(text));
-    else if (text.empty() || std::memchr(text.data(), '&', text.size()) == nullptr) // most texts hold no reference
-        out.append(text);
-    else
-        jvxml::DecodeAppend(out, text, options_);
+void TJvSimpleXMLReader::Decode(TJvText& out, std::string_view text) {
+    if (derived_) {
+        Keep(out, document_->DecodeText(text));
+    } else if (text.empty() || std::memchr(text.data(), '&', text.size()) == nullptr) { // most texts hold no reference
+        Keep(out, text);
+    } else {
+        decoded_.clear();
+        jvxml::DecodeAppend(decoded_, text, options_);
+        Keep(out, decoded_);
+    }
 }
 
 std::size_t TJvSimpleXMLReader::ReadNode(TJvSimpleXMLElem& node, std::string_view data, std::size_t pos) {
@@ -272,6 +275,7 @@ std::size_t TJvSimpleXMLReader::ReadNode(TJvSimpleXMLElem& node, std::string_vie
 void TJvSimpleXMLReader::ReadDocument(TJvSimpleXML& document, std::string_view data) {
     TJvSimpleXMLReader reader(data, &document, document.Names());
     reader.owner_ = &document;
+    reader.store_ = &document.texts_;
     reader.ReadPrologItems(document);
 }
 
@@ -483,7 +487,7 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
     frame.valueRead = false;
     frame.lastChild = nullptr;
     elem.qname_ = qname;
-    elem.value_.clear();
+    elem.value_.Clear();
 
     props_.clear();
     TagEnd result = TagEnd::Open;
@@ -519,7 +523,7 @@ void TJvSimpleXMLReader::AttachPending(TJvSimpleXMLElem& elem, const Frame& fram
         return;
     if (count == 1 && !frame.valueRead && pending_.back()->Kind() == TJvSimpleXMLElemKind::Text) {
         // The content was one run of text after all: it is the element's value.
-        elem.value_ = std::move(pending_.back()->value_);
+        elem.value_.Swap(pending_.back()->value_);
         pending_.pop_back();
         return;
     }
@@ -652,7 +656,6 @@ void TJvSimpleXMLReader::ReadText(TJvSimpleXMLElem& node) {
     std::size_t end = data_.find('<', pos_);
     if (end == std::string_view::npos)
         end = data_.size();
-    node.value_.clear();
     Decode(node.value_, data_.substr(pos_, end - pos_));
     pos_ = end;
 }
@@ -667,7 +670,7 @@ void TJvSimpleXMLReader::ReadComment(TJvSimpleXMLElem& node) {
     }
     if (data_[dashes + 2] != '>')
         Fail("Invalid Comment: \"--\" not allowed inside comments");
-    node.value_.assign(data_.substr(start, dashes - start));
+    Keep(node.value_, data_.substr(start, dashes - start));
     pos_ = dashes + 3;
 }
 
@@ -678,7 +681,7 @@ void TJvSimpleXMLReader::ReadCData(TJvSimpleXMLElem& node) {
         pos_ = data_.size();
         Fail("Invalid CDATA: Unexpected end of data");
     }
-    node.value_.assign(data_.substr(pos_, end - pos_));
+    Keep(node.value_, data_.substr(pos_, end - pos_));
     pos_ = end + 3;
 }
 
@@ -723,7 +726,7 @@ void TJvSimpleXMLReader::ReadDocType(TJvSimpleXMLElem& node) {
         text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
         text.remove_suffix(1);
-    node.value_.assign(text);
+    Keep(node.value_, text);
 }
 
 void TJvSimpleXMLReader::ReadSheet(TJvSimpleXMLElem& node) {

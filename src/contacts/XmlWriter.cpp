@@ -243,7 +243,7 @@ void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem) {
     if (const TJvSimpleXMLProps* props = elem.PropertiesOrNull()) {
         for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
             Put(Tags(*p->qname_).attribute);
-            Encode(p->Value());
+            Encode(p->value_.View());
             Put('"');
         }
     }
@@ -276,11 +276,11 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
         } else if (named) {
             Put(linePrefix);
             WriteStartTag(elem);
-            if (elem.Value().empty()) {
+            if (elem.value_.Empty()) {
                 Put("/>\r\n");
             } else {
                 Put('>');
-                Encode(elem.Value());
+                Encode(elem.value_.View());
                 Put(Tags(*elem.qname_).close);
             }
         }
@@ -327,7 +327,7 @@ void TJvSimpleXMLWriter::WriteRawAttributes(const TJvSimpleXMLElem& node) {
         for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
             const std::string& attribute = Tags(*p->qname_).attribute;
             Put(std::string_view(attribute).substr(0, attribute.size() - 1)); // the quote is the value's
-            WriteRawValue(p->Value());
+            WriteRawValue(p->value_.View());
         }
     }
 }
@@ -338,22 +338,22 @@ void TJvSimpleXMLWriter::WriteLeaf(const TJvSimpleXMLElem& node, std::string_vie
         WriteElementTree(node, prefix);
         break;
     case TJvSimpleXMLElemKind::Text:
-        if (!node.Value().empty()) {
+        if (!node.value_.Empty()) {
             Put(prefix);
-            Encode(node.Value());
+            Encode(node.value_.View());
             Put(kLineBreak);
         }
         break;
     case TJvSimpleXMLElemKind::Comment:
         Put(prefix);
         Put("<!--");
-        Put(node.Value());
+        Put(node.value_.View());
         Put("-->\r\n");
         break;
     case TJvSimpleXMLElemKind::CData:
         Put(prefix);
         Put("<![CDATA[");
-        Put(node.Value());
+        Put(node.value_.View());
         Put("]]>\r\n");
         break;
     case TJvSimpleXMLElemKind::Header: {
@@ -372,7 +372,7 @@ void TJvSimpleXMLWriter::WriteLeaf(const TJvSimpleXMLElem& node, std::string_vie
     }
     case TJvSimpleXMLElemKind::DocType:
         Put("<!DOCTYPE ");
-        Put(node.Value());
+        Put(node.value_.View());
         Put(">\r\n");
         break;
     case TJvSimpleXMLElemKind::Sheet:
