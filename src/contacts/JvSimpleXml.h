@@ -126,11 +126,19 @@ public:
     const std::string& String() const;
     void Assign(std::string text);
     // Refers to bytes that outlive this text: its document keeps them until it is read again.
-    void Refer(const char* data, std::size_t size);
+    void Refer(const char* data, std::size_t size) {
+        if (owned_ || size > UINT32_MAX) {
+            ReferSlow(data, size);
+            return;
+        }
+        ref_.data = data;
+        size_ = static_cast<std::uint32_t>(size);
+    }
     void Clear() noexcept;
     void Swap(TJvText& other) noexcept;
 
 private:
+    void ReferSlow(const char* data, std::size_t size);
     void Release() noexcept;
     union Ref {
         const char* data;

@@ -57,7 +57,7 @@ void TJvText::Assign(std::string text) {
     }
 }
 
-void TJvText::Refer(const char* data, std::size_t size) {
+void TJvText::ReferSlow(const char* data, std::size_t size) {
     if (size > std::numeric_limits<std::uint32_t>::max()) {
         Assign(std::string(data, size));
         return;

@@ -38,11 +38,29 @@ public:
 
     // A copy of text, which lives until Clear.
     const char* Keep(std::string_view text) {
-        if (text.size() > static_cast<std::size_t>(end_ - cursor_))
+        const std::size_t n = text.size();
+        if (n > static_cast<std::size_t>(end_ - cursor_))
             return KeepSlow(text);
         char* copy = cursor_;
-        std::memcpy(copy, text.data(), text.size());
-        cursor_ += text.size();
+        const char* from = text.data();
+        // Most values are a few dozen bytes: two overlapping words of their size class copy
+        // them without a call into the C library.
+        if (n > 32) {
+            std::memcpy(copy, from, n);
+        } else if (n >= 16) {
+            std::memcpy(copy, from, 16);
+            std::memcpy(copy + n - 16, from + n - 16, 16);
+        } else if (n >= 8) {
+            std::memcpy(copy, from, 8);
+            std::memcpy(copy + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(copy, from, 4);
+            std::memcpy(copy + n - 4, from + n - 4, 4);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                copy[i] = from[i];
+        }
+        cursor_ += n;
         return copy;
     }
     void Clear() noexcept;
