@@ -481,9 +481,12 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
             Remember(guess, context, previous, qname);
     }
     const char* nameData = data_.data() + nameStart;
+    // The messages below take the name from here, not from the frame: read back from the
+    // frame as a whole right after it was stored in halves, it would stall the processor.
+    const std::string_view localName(nameData + localStart, fullSize - localStart);
     frame.elem = &elem;
     frame.fullName = std::string_view(nameData, fullSize);
-    frame.name = std::string_view(nameData + localStart, fullSize - localStart);
+    frame.name = localName;
     frame.valueRead = false;
     frame.lastChild = nullptr;
     elem.qname_ = qname;
@@ -493,13 +496,13 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
     TagEnd result = TagEnd::Open;
     for (;;) {
         if (AtEnd())
-            FailEndTag(frame.name, {});
+            FailEndTag(localName, {});
         char c = data_[pos_];
         if (c == '/') {
             result = TagEnd::Closed;
             ++pos_;
             if (AtEnd())
-                FailEndTag(frame.name, {});
+                FailEndTag(localName, {});
             if (data_[pos_] != '>')
                 Fail("Invalid XML Element: Expected end of tag but \"" + Byte(data_, pos_) + "\" found");
             ++pos_;
@@ -511,7 +514,7 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
         }
         if (c == '?') // ends an attribute list, but an element has no use for it
             Fail("Invalid XML Element: Unexpected character in property declaration (\"?\" found)");
-        ReadAttributes(props_, Owner::Element, frame.name, qname);
+        ReadAttributes(props_, Owner::Element, localName, qname);
     }
     SetProperties(elem, true);
     return result;
