@@ -134,12 +134,20 @@ public:
         ref_.data = data;
         size_ = static_cast<std::uint32_t>(size);
     }
-    void Clear() noexcept;
+    void Clear() noexcept {
+        Release();
+        ref_.data = nullptr;
+        size_ = 0;
+    }
     void Swap(TJvText& other) noexcept;
 
 private:
     void ReferSlow(const char* data, std::size_t size);
-    void Release() noexcept;
+    void Release() noexcept {
+        if (owned_)
+            Free();
+    }
+    void Free() noexcept;
     union Ref {
         const char* data;
         std::string* string;

@@ -68,26 +68,17 @@ void TJvText::ReferSlow(const char* data, std::size_t size) {
     owned_ = false;
 }
 
-void TJvText::Clear() noexcept {
-    Release();
-    ref_.data = nullptr;
-    size_ = 0;
-    owned_ = false;
-}
-
 void TJvText::Swap(TJvText& other) noexcept {
     std::swap(ref_, other.ref_);
     std::swap(size_, other.size_);
     std::swap(owned_, other.owned_);
 }
 
-void TJvText::Release() noexcept {
-    if (owned_) {
-        ref_.string->~basic_string();
-        jvpool::Release(ref_.string, sizeof(std::string));
-        owned_ = false;
-        ref_.data = nullptr;
-    }
+void TJvText::Free() noexcept {
+    ref_.string->~basic_string();
+    jvpool::Release(ref_.string, sizeof(std::string));
+    owned_ = false;
+    ref_.data = nullptr;
 }
 
 // ---- TJvSimpleXMLProp

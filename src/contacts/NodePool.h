@@ -45,8 +45,11 @@ public:
         const char* from = text.data();
         // Most values are a few dozen bytes: two overlapping words of their size class copy
         // them without a call into the C library.
-        if (n > 32) {
+        if (n > 64) {
             std::memcpy(copy, from, n);
+        } else if (n >= 32) {
+            std::memcpy(copy, from, 32);
+            std::memcpy(copy + n - 32, from + n - 32, 32);
         } else if (n >= 16) {
             std::memcpy(copy, from, 16);
             std::memcpy(copy + n - 16, from + n - 16, 16);

@@ -648,10 +648,23 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
         Frame& childFrame = stack.emplace_back();
         const TagEnd tagEnd = ReadStartTag(added, childFrame, elem.qname_, previous);
         stack[parent].lastChild = added.qname_;
-        if (tagEnd == TagEnd::Open)
-            childFrame.firstPending = pending_.size();
-        else
+        if (tagEnd == TagEnd::Closed) {
             stack.pop_back();
+            continue;
+        }
+        childFrame.firstPending = pending_.size();
+        // "<name>text</name>", the usual shape, read here where it follows its start tag:
+        // the test at the loop's top then nearly always meets markup, and each of the two
+        // tests is easy to predict where alone they alternated.
+        if (pos_ < data_.size() && !IsBlank(data_[pos_]) && data_[pos_] != '<') {
+            bool amp = false;
+            const std::size_t end = FindByte(data_, pos_, '<', amp);
+            if (end + 1 < data_.size() && data_[end + 1] == '/') {
+                Decode(added.value_, data_.substr(pos_, end - pos_), amp);
+                childFrame.valueRead = true;
+                pos_ = end;
+            }
+        }
     }
 }
 
