@@ -4,14 +4,6 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVX_POOL_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KVX_POOL_ASAN 1
-#endif
 #ifdef KVX_POOL_ASAN
 #include <sanitizer/asan_interface.h>
 // Free blocks stay poisoned, so that a use after free is still caught.
@@ -23,25 +15,13 @@
 #endif
 
 namespace jvpool {
+namespace detail {
+thread_local ThreadPool tPool{};
+} // namespace detail
 namespace {
 
-constexpr std::size_t kGranule = 8;
-constexpr std::size_t kLargest = 256;
-constexpr std::size_t kClasses = kLargest / kGranule + 1;
+using namespace detail;
 constexpr std::size_t kSlabSize = 256 * 1024;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-// Per thread, so no locking; trivially destructible, so no order-of-destruction trouble.
-struct ThreadPool {
-    FreeBlock* free[kClasses];
-    char* cursor;
-    char* end;
-    std::ptrdiff_t live;
-};
-thread_local ThreadPool tPool{};
 
 // Every slab stays reachable from here: blocks of a finished thread may still be in use.
 std::mutex gSlabLock;
@@ -64,7 +44,7 @@ void NewSlab(ThreadPool& pool) {
 
 } // namespace
 
-void* Allocate(std::size_t size) {
+void* detail::AllocateSlow(std::size_t size) {
     if (size > kLargest)
         return ::operator new(size);
     const std::size_t cls = (size + kGranule - 1) / kGranule;

@@ -8,10 +8,54 @@
 #include <new>
 #include <string_view>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVX_POOL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KVX_POOL_ASAN 1
+#endif
+
 namespace jvpool {
 
+namespace detail {
+#ifdef KVX_POOL_ASAN
+constexpr bool kPoisoning = true; // free blocks are poisoned: only the slow path may touch them
+#else
+constexpr bool kPoisoning = false;
+#endif
+constexpr std::size_t kGranule = 8;
+constexpr std::size_t kLargest = 256;
+constexpr std::size_t kClasses = kLargest / kGranule + 1;
+struct FreeBlock {
+    FreeBlock* next;
+};
+// Per thread, so no locking; trivially destructible, so no order-of-destruction trouble.
+struct ThreadPool {
+    FreeBlock* free[kClasses];
+    char* cursor;
+    char* end;
+    std::ptrdiff_t live;
+};
+extern thread_local ThreadPool tPool;
+void* AllocateSlow(std::size_t size);
+} // namespace detail
+
 // A block of at least size bytes, aligned for any node; larger requests go to operator new.
-void* Allocate(std::size_t size);
+// Inline: the reader asks for a million blocks, nearly all taken from a free list.
+inline void* Allocate(std::size_t size) {
+    using namespace detail;
+    const std::size_t cls = (size + kGranule - 1) / kGranule;
+    ThreadPool& pool = tPool;
+    if (!kPoisoning && size <= kLargest && pool.free[cls] != nullptr) {
+        FreeBlock* block = pool.free[cls];
+        pool.free[cls] = block->next;
+        pool.live += static_cast<std::ptrdiff_t>(cls * kGranule);
+        return block;
+    }
+    return AllocateSlow(size);
+}
 // Gives back a block obtained with the same size. Slabs are kept for reuse, never returned.
 void Release(void* block, std::size_t size) noexcept;
 // Bytes of this thread's pool blocks in use, for the memory measurement.
