@@ -97,14 +97,31 @@ std::size_t SkipBlanks(std::string_view data, std::size_t from) {
     return from;
 }
 
-// Names are short: comparing them byte by byte beats a call into the C library.
+// Names are short: comparing them a word at a time beats a call into the C library.
 bool SameBytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
+    const std::size_t n = a.size();
+    if (n != b.size())
         return false;
-    if (a.size() > 32)
-        return a == b;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
+    const char* p = a.data();
+    const char* q = b.data();
+    auto same = [&](std::size_t at, auto word) {
+        decltype(word) x;
+        decltype(word) y;
+        std::memcpy(&x, p + at, sizeof x);
+        std::memcpy(&y, q + at, sizeof y);
+        return x == y;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (!same(i, std::uint64_t{}))
+                return false;
+        }
+        return same(n - 8, std::uint64_t{});
+    }
+    if (n >= 4)
+        return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != q[i])
             return false;
     }
     return true;
