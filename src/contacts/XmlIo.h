@@ -172,19 +172,29 @@ private:
     [[gnu::noinline]] void EncodeEscaped(std::string_view text);
     void WriteElementTree(const TJvSimpleXMLElem& top, std::string_view prefix);
     void WriteLeaf(const TJvSimpleXMLElem& node, std::string_view prefix);
-    void WriteStartTag(const TJvSimpleXMLElem& elem);
+    // The line prefix, "<", the name and the attributes.
+    void WriteStartTag(const TJvSimpleXMLElem& elem, const std::string& linePrefix);
     struct NameEntry {
         const TJvQName* name = nullptr;
         std::string open;      // "<" and the escaped full name
         std::string close;     // "</", the escaped full name, ">" and the line break
         std::string attribute; // a blank, the full name as it is, "=" and a double quote
+        // The line prefix and `open` in one piece, for the tree written under currentTree_
+        // and the prefix of that length: a name stands at the same depth in every record.
+        std::string line;
+        std::size_t lineTree = 0;
+        std::size_t linePrefix = 0;
+        // The same for the line prefix and `close`, where an element with children ends.
+        std::string closeLine;
+        std::size_t closeTree = 0;
+        std::size_t closePrefix = 0;
     };
-    const NameEntry& Tags(const TJvQName& name) {
+    NameEntry& Tags(const TJvQName& name) {
         // Names are shared, so their escaped tags are found by the name's serial.
         NameEntry& entry = names_[name.serial % std::size(names_)];
         return entry.name == &name ? entry : MakeTags(entry, name);
     }
-    const NameEntry& MakeTags(NameEntry& entry, const TJvQName& name);
+    NameEntry& MakeTags(NameEntry& entry, const TJvQName& name);
     void WriteRawAttributes(const TJvSimpleXMLElem& node);
     void WriteRawValue(std::string_view value);
 
@@ -198,4 +208,6 @@ private:
     char* cursor_;
     char* end_;
     NameEntry names_[64];
+    std::size_t treeSerial_ = 0;  // counts the calls of WriteElementTree
+    std::size_t currentTree_ = 0; // the serial of the call under way
 };

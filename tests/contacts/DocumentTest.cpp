@@ -216,6 +216,18 @@ TEST(Document, ARunKeepsTheRootPrefixFromAnEarlierAppendModeFile) {
     EXPECT_EQ(document.WriteDocumentToString(), kDecl + "<v:contacts/>\r\n");
 }
 
+TEST(Document, EveryLineTakesTheIndentationOfItsOwnDepth) {
+    // The same names at several depths, and a node written alone behind a prefix of its own.
+    TJvSimpleXML document;
+    document.ReadDocument("<a><a x=\"1\"><a>v</a><b/></a><b><a/></b></a>");
+    EXPECT_EQ(document.WriteDocumentToString(), kDecl + "<a>\r\n  <a x=\"1\">\r\n    <a>v</a>\r\n    <b/>\r\n"
+                                                        "  </a>\r\n  <b>\r\n    <a/>\r\n  </b>\r\n</a>\r\n");
+    std::string out;
+    TStringSink sink(out);
+    document.Root().ChildAt(0)->WriteNode(sink, "\t");
+    EXPECT_EQ(out, "\t<a x=\"1\">\r\n\t  <a>v</a>\r\n\t  <b/>\r\n\t</a>\r\n");
+}
+
 // Texts read from a file point into storage that the document owns and renews on every
 // reading; a text becomes a string of its own when changed or asked for as a string.
 TEST(DocumentTexts, ReadTextsSurviveAccessChangeAndTheNextReading) {
