@@ -20,7 +20,10 @@ void TJvSimpleXML::LoadDocumentFile(const std::string& fileName) {
 
 void TJvSimpleXML::ReadDocument(std::string_view bytes) {
     root_->ClearElement();
+    root_->SetValue({});
     ClearProlog();
+    // Every node that pointed into the store is gone now.
+    texts_.Clear();
     TJvSimpleXMLReader::ReadDocument(*this, bytes);
     // A file without root element (or with a nameless one) would otherwise leave a root
     // that writes no tags of its own, and a later save would put the contacts at top level.

@@ -107,6 +107,56 @@ struct TJvQName {
     std::uint32_t serial = 0;
 };
 
+// The text of a node or an attribute. As read from a file it points into its document's
+// text store, so that a file of a million values costs no allocation per value; once
+// changed, or once asked for as a std::string, it is a string of its own.
+class TJvText {
+public:
+    TJvText() = default;
+    TJvText(const TJvText&) = delete;
+    TJvText& operator=(const TJvText&) = delete;
+    ~TJvText() { Release(); }
+
+    std::string_view View() const {
+        return owned_ ? std::string_view(*ref_.string) : std::string_view(ref_.data, size_);
+    }
+    bool Empty() const { return owned_ ? ref_.string->empty() : size_ == 0; }
+    // The text as a string of its own, made on the first call; valid until the text changes.
+    // The first call changes the representation, so a document is not for concurrent readers.
+    const std::string& String() const;
+    void Assign(std::string text);
+    // Refers to bytes that outlive this text: its document keeps them until it is read again.
+    void Refer(const char* data, std::size_t size) {
+        if (owned_ || size > UINT32_MAX) {
+            ReferSlow(data, size);
+            return;
+        }
+        ref_.data = data;
+        size_ = static_cast<std::uint32_t>(size);
+    }
+    void Clear() noexcept {
+        Release();
+        ref_.data = nullptr;
+        size_ = 0;
+    }
+    void Swap(TJvText& other) noexcept;
+
+private:
+    void ReferSlow(const char* data, std::size_t size);
+    void Release() noexcept {
+        if (owned_)
+            Free();
+    }
+    void Free() noexcept;
+    union Ref {
+        const char* data;
+        std::string* string;
+    };
+    mutable Ref ref_{nullptr};
+    mutable std::uint32_t size_ = 0;
+    mutable bool owned_ = false;
+};
+
 // One attribute: name, namespace prefix and unescaped value.
 class TJvSimpleXMLProp {
 public:
@@ -117,8 +167,8 @@ public:
 
     const std::string& Name() const { return qname_->name; }
     const std::string& NameSpace() const { return qname_->nameSpace; }
-    const std::string& Value() const { return value_; }
-    void SetValue(std::string value) { value_ = std::move(value); }
+    const std::string& Value() const { return value_.String(); }
+    void SetValue(std::string value) { value_.Assign(std::move(value)); }
     // "prefix:name", or the name alone.
     std::string FullName() const;
 
@@ -126,10 +176,13 @@ private:
     friend class TJvSimpleXMLProps;
     friend class TJvSimpleXMLReader;
     friend class TJvSimpleXMLWriter;
-    TJvSimpleXMLProp(const TJvQName* qname, std::string_view value) : qname_(qname), value_(value) {}
+    TJvSimpleXMLProp(const TJvQName* qname, std::string_view value) : qname_(qname) {
+        if (!value.empty())
+            value_.Assign(std::string(value));
+    }
 
     const TJvQName* qname_;
-    std::string value_;
+    TJvText value_;
     TJvSimpleXMLProp* next_ = nullptr; // the list is a chain: most nodes carry one attribute or none
 };
 
@@ -219,8 +272,8 @@ public:
     void SetNameSpace(std::string_view nameSpace);
     // "prefix:name", or the name alone.
     std::string FullName() const;
-    const std::string& Value() const { return value_; }
-    void SetValue(std::string value) { value_ = std::move(value); }
+    const std::string& Value() const { return value_.String(); }
+    void SetValue(std::string value) { value_.Assign(std::move(value)); }
     TJvSimpleXMLElem* Parent() const {
         return (up_ & kDocumentBit) != 0 ? nullptr : reinterpret_cast<TJvSimpleXMLElem*>(up_ & ~kElementBit);
     }
@@ -278,7 +331,7 @@ private:
     bool IsElement() const { return (up_ & kElementBit) != 0; }
 
     const TJvQName* qname_;
-    std::string value_;
+    TJvText value_;
     // The parent element; for the root element and the prolog items a document made, that
     // document with kDocumentBit set; 0 for a node made on its own. kElementBit marks an
     // element, whatever up_ points to (both are aligned, so the two low bits are free).
@@ -414,7 +467,9 @@ public:
     TJvNameTable& Names() const { return *names_; }
 
 private:
+    friend class TJvSimpleXMLReader;
     std::unique_ptr<TJvNameTable> names_; // first in, last out: the nodes point into it
+    jvpool::TextStore texts_;             // the texts read, which the nodes point into
     std::unique_ptr<TJvSimpleXMLElemClassic> root_;
     TJvSimpleXMLElemsProlog prolog_;
     std::string fileName_;

@@ -2,6 +2,8 @@
 #include "contacts/NameTable.h"
 #include "contacts/XmlText.h"
 
+#include <limits>
+#include <new>
 #include <utility>
 
 namespace {
@@ -21,6 +23,63 @@ bool AutoCreate(const TJvSimpleXMLElem* owner) {
 }
 
 } // namespace
+
+// ---- TJvText
+
+namespace {
+const std::string kNoText;
+
+std::string* NewString(std::string text) {
+    return new (jvpool::Allocate(sizeof(std::string))) std::string(std::move(text));
+}
+} // namespace
+
+const std::string& TJvText::String() const {
+    if (owned_)
+        return *ref_.string;
+    if (size_ == 0)
+        return kNoText;
+    ref_.string = NewString(std::string(ref_.data, size_));
+    size_ = 0;
+    owned_ = true;
+    return *ref_.string;
+}
+
+void TJvText::Assign(std::string text) {
+    if (owned_) {
+        *ref_.string = std::move(text);
+    } else if (!text.empty()) {
+        ref_.string = NewString(std::move(text));
+        size_ = 0;
+        owned_ = true;
+    } else {
+        Clear();
+    }
+}
+
+void TJvText::ReferSlow(const char* data, std::size_t size) {
+    if (size > std::numeric_limits<std::uint32_t>::max()) {
+        Assign(std::string(data, size));
+        return;
+    }
+    Release();
+    ref_.data = data;
+    size_ = static_cast<std::uint32_t>(size);
+    owned_ = false;
+}
+
+void TJvText::Swap(TJvText& other) noexcept {
+    std::swap(ref_, other.ref_);
+    std::swap(size_, other.size_);
+    std::swap(owned_, other.owned_);
+}
+
+void TJvText::Free() noexcept {
+    ref_.string->~basic_string();
+    jvpool::Release(ref_.string, sizeof(std::string));
+    owned_ = false;
+    ref_.data = nullptr;
+}
 
 // ---- TJvSimpleXMLProp
 
@@ -125,7 +184,7 @@ TJvSimpleXMLElemClassic& TJvSimpleXMLElems::Add(std::string_view name) {
 
 TJvSimpleXMLElemClassic& TJvSimpleXMLElems::Add(std::string_view name, std::string_view value) {
     TJvSimpleXMLElemClassic& result = Add(name);
-    result.value_ = value;
+    result.value_.Assign(std::string(value));
     return result;
 }
 

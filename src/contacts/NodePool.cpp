@@ -4,14 +4,6 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVX_POOL_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KVX_POOL_ASAN 1
-#endif
 #ifdef KVX_POOL_ASAN
 #include <sanitizer/asan_interface.h>
 // Free blocks stay poisoned, so that a use after free is still caught.
@@ -23,25 +15,13 @@
 #endif
 
 namespace jvpool {
+namespace detail {
+thread_local ThreadPool tPool{};
+} // namespace detail
 namespace {
 
-constexpr std::size_t kGranule = 8;
-constexpr std::size_t kLargest = 256;
-constexpr std::size_t kClasses = kLargest / kGranule + 1;
+using namespace detail;
 constexpr std::size_t kSlabSize = 256 * 1024;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-// Per thread, so no locking; trivially destructible, so no order-of-destruction trouble.
-struct ThreadPool {
-    FreeBlock* free[kClasses];
-    char* cursor;
-    char* end;
-    std::ptrdiff_t live;
-};
-thread_local ThreadPool tPool{};
 
 // Every slab stays reachable from here: blocks of a finished thread may still be in use.
 std::mutex gSlabLock;
@@ -64,7 +44,7 @@ void NewSlab(ThreadPool& pool) {
 
 } // namespace
 
-void* Allocate(std::size_t size) {
+void* detail::AllocateSlow(std::size_t size) {
     if (size > kLargest)
         return ::operator new(size);
     const std::size_t cls = (size + kGranule - 1) / kGranule;
@@ -98,6 +78,35 @@ void Release(void* block, std::size_t size) noexcept {
     free->next = pool.free[cls];
     pool.free[cls] = free;
     POISON(block, cls * kGranule);
+}
+
+const char* TextStore::KeepSlow(std::string_view text) {
+    // A text larger than a quarter chunk gets a chunk of its own, so that the current
+    // chunk's rest is not wasted for it.
+    constexpr std::size_t kChunk = 256 * 1024;
+    const bool alone = text.size() > kChunk / 4;
+    const std::size_t size = sizeof(Chunk) + (alone ? text.size() : kChunk);
+    auto* chunk = static_cast<Chunk*>(::operator new(size));
+    chunk->next = chunks_;
+    chunk->size = size;
+    chunks_ = chunk;
+    char* copy = reinterpret_cast<char*>(chunk + 1);
+    std::memcpy(copy, text.data(), text.size());
+    if (!alone) {
+        cursor_ = copy + text.size();
+        end_ = copy + kChunk;
+    }
+    return copy;
+}
+
+void TextStore::Clear() noexcept {
+    while (chunks_ != nullptr) {
+        Chunk* next = chunks_->next;
+        ::operator delete(chunks_, chunks_->size);
+        chunks_ = next;
+    }
+    cursor_ = nullptr;
+    end_ = nullptr;
 }
 
 std::ptrdiff_t LiveBytes() noexcept {

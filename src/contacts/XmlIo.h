@@ -77,13 +77,24 @@ private:
                         const TJvQName* element = nullptr);
     void Expect(std::string_view literal, std::string_view what, std::string_view endOfData);
     [[noreturn]] void ThrowEndOfData(Owner owner, std::string_view elementName) const;
-    void Decode(std::string& out, std::string_view text) const;
-    // The same for a text in which a scan found no "&".
-    void Decode(std::string& out, std::string_view text, bool amp) const {
+    // Sets out to text with its references resolved.
+    void Decode(TJvText& out, std::string_view text);
+    // The same for a text in which a scan found no "&" unless amp says so.
+    void Decode(TJvText& out, std::string_view text, bool amp) {
         if (amp || derived_)
             Decode(out, text);
         else
-            out.append(text);
+            Keep(out, text);
+    }
+    // Sets out to text as it is: a view into the document's store, or a copy of its own
+    // for a node read on its own (which may outlive the store's contents).
+    void Keep(TJvText& out, std::string_view text) {
+        if (text.empty())
+            out.Clear();
+        else if (store_ != nullptr)
+            out.Refer(store_->Keep(text), text.size());
+        else
+            out.Assign(std::string(text));
     }
     bool AtEnd() const { return pos_ >= data_.size(); }
     void ReadPrologItems(TJvSimpleXML& document);
@@ -98,7 +109,9 @@ private:
     std::vector<RawProp> props_; // reused for every tag
     TJvNameTable* names_;
     TJvSimpleXML* owner_ = nullptr; // of the nodes read
-    bool derived_;                  // a derived document may decode in its own way
+    jvpool::TextStore* store_ = nullptr;
+    std::string decoded_; // reused for every text that holds a reference
+    bool derived_;        // a derived document may decode in its own way
     // The few names of a file, looked up without hashing.
     const TJvQName* recentNames_[32] = {};
     Guess childGuesses_[32];
@@ -159,19 +172,29 @@ private:
     [[gnu::noinline]] void EncodeEscaped(std::string_view text);
     void WriteElementTree(const TJvSimpleXMLElem& top, std::string_view prefix);
     void WriteLeaf(const TJvSimpleXMLElem& node, std::string_view prefix);
-    void WriteStartTag(const TJvSimpleXMLElem& elem);
+    // The line prefix, "<", the name and the attributes.
+    void WriteStartTag(const TJvSimpleXMLElem& elem, const std::string& linePrefix);
     struct NameEntry {
         const TJvQName* name = nullptr;
         std::string open;      // "<" and the escaped full name
         std::string close;     // "</", the escaped full name, ">" and the line break
         std::string attribute; // a blank, the full name as it is, "=" and a double quote
+        // The line prefix and `open` in one piece, for the tree written under currentTree_
+        // and the prefix of that length: a name stands at the same depth in every record.
+        std::string line;
+        std::size_t lineTree = 0;
+        std::size_t linePrefix = 0;
+        // The same for the line prefix and `close`, where an element with children ends.
+        std::string closeLine;
+        std::size_t closeTree = 0;
+        std::size_t closePrefix = 0;
     };
-    const NameEntry& Tags(const TJvQName& name) {
+    NameEntry& Tags(const TJvQName& name) {
         // Names are shared, so their escaped tags are found by the name's serial.
         NameEntry& entry = names_[name.serial % std::size(names_)];
         return entry.name == &name ? entry : MakeTags(entry, name);
     }
-    const NameEntry& MakeTags(NameEntry& entry, const TJvQName& name);
+    NameEntry& MakeTags(NameEntry& entry, const TJvQName& name);
     void WriteRawAttributes(const TJvSimpleXMLElem& node);
     void WriteRawValue(std::string_view value);
 
@@ -185,4 +208,6 @@ private:
     char* cursor_;
     char* end_;
     NameEntry names_[64];
+    std::size_t treeSerial_ = 0;  // counts the calls of WriteElementTree
+    std::size_t currentTree_ = 0; // the serial of the call under way
 };

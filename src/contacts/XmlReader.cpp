@@ -97,14 +97,31 @@ std::size_t SkipBlanks(std::string_view data, std::size_t from) {
     return from;
 }
 
-// Names are short: comparing them byte by byte beats a call into the C library.
+// Names are short: comparing them a word at a time beats a call into the C library.
 bool SameBytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
+    const std::size_t n = a.size();
+    if (n != b.size())
         return false;
-    if (a.size() > 32)
-        return a == b;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
+    const char* p = a.data();
+    const char* q = b.data();
+    auto same = [&](std::size_t at, auto word) {
+        decltype(word) x;
+        decltype(word) y;
+        std::memcpy(&x, p + at, sizeof x);
+        std::memcpy(&y, q + at, sizeof y);
+        return x == y;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (!same(i, std::uint64_t{}))
+                return false;
+        }
+        return same(n - 8, std::uint64_t{});
+    }
+    if (n >= 4)
+        return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != q[i])
             return false;
     }
     return true;
@@ -224,19 +241,22 @@ void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
         if (decode)
             Decode(prop->value_, raw.value, !raw.plain);
         else
-            prop->value_.assign(raw.value);
+            Keep(prop->value_, raw.value);
         *link = prop;
         link = &prop->next_;
     }
 }
 
-void TJvSimpleXMLReader::Decode(std::string& out, std::string_view text) const {
-    if (derived_)
-        out.append(document_->DecodeText(text));
-    else if (text.empty() || std::memchr(text.data(), '&', text.size()) == nullptr) // most texts hold no reference
-        out.append(text);
-    else
-        jvxml::DecodeAppend(out, text, options_);
+void TJvSimpleXMLReader::Decode(TJvText& out, std::string_view text) {
+    if (derived_) {
+        Keep(out, document_->DecodeText(text));
+    } else if (text.empty() || std::memchr(text.data(), '&', text.size()) == nullptr) { // most texts hold no reference
+        Keep(out, text);
+    } else {
+        decoded_.clear();
+        jvxml::DecodeAppend(decoded_, text, options_);
+        Keep(out, decoded_);
+    }
 }
 
 std::size_t TJvSimpleXMLReader::ReadNode(TJvSimpleXMLElem& node, std::string_view data, std::size_t pos) {
@@ -272,6 +292,7 @@ std::size_t TJvSimpleXMLReader::ReadNode(TJvSimpleXMLElem& node, std::string_vie
 void TJvSimpleXMLReader::ReadDocument(TJvSimpleXML& document, std::string_view data) {
     TJvSimpleXMLReader reader(data, &document, document.Names());
     reader.owner_ = &document;
+    reader.store_ = &document.texts_;
     reader.ReadPrologItems(document);
 }
 
@@ -477,25 +498,28 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
             Remember(guess, context, previous, qname);
     }
     const char* nameData = data_.data() + nameStart;
+    // The messages below take the name from here, not from the frame: read back from the
+    // frame as a whole right after it was stored in halves, it would stall the processor.
+    const std::string_view localName(nameData + localStart, fullSize - localStart);
     frame.elem = &elem;
     frame.fullName = std::string_view(nameData, fullSize);
-    frame.name = std::string_view(nameData + localStart, fullSize - localStart);
+    frame.name = localName;
     frame.valueRead = false;
     frame.lastChild = nullptr;
     elem.qname_ = qname;
-    elem.value_.clear();
+    elem.value_.Clear();
 
     props_.clear();
     TagEnd result = TagEnd::Open;
     for (;;) {
         if (AtEnd())
-            FailEndTag(frame.name, {});
+            FailEndTag(localName, {});
         char c = data_[pos_];
         if (c == '/') {
             result = TagEnd::Closed;
             ++pos_;
             if (AtEnd())
-                FailEndTag(frame.name, {});
+                FailEndTag(localName, {});
             if (data_[pos_] != '>')
                 Fail("Invalid XML Element: Expected end of tag but \"" + Byte(data_, pos_) + "\" found");
             ++pos_;
@@ -507,7 +531,7 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
         }
         if (c == '?') // ends an attribute list, but an element has no use for it
             Fail("Invalid XML Element: Unexpected character in property declaration (\"?\" found)");
-        ReadAttributes(props_, Owner::Element, frame.name, qname);
+        ReadAttributes(props_, Owner::Element, localName, qname);
     }
     SetProperties(elem, true);
     return result;
@@ -519,7 +543,7 @@ void TJvSimpleXMLReader::AttachPending(TJvSimpleXMLElem& elem, const Frame& fram
         return;
     if (count == 1 && !frame.valueRead && pending_.back()->Kind() == TJvSimpleXMLElemKind::Text) {
         // The content was one run of text after all: it is the element's value.
-        elem.value_ = std::move(pending_.back()->value_);
+        elem.value_.Swap(pending_.back()->value_);
         pending_.pop_back();
         return;
     }
@@ -641,10 +665,23 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
         Frame& childFrame = stack.emplace_back();
         const TagEnd tagEnd = ReadStartTag(added, childFrame, elem.qname_, previous);
         stack[parent].lastChild = added.qname_;
-        if (tagEnd == TagEnd::Open)
-            childFrame.firstPending = pending_.size();
-        else
+        if (tagEnd == TagEnd::Closed) {
             stack.pop_back();
+            continue;
+        }
+        childFrame.firstPending = pending_.size();
+        // "<name>text</name>", the usual shape, read here where it follows its start tag:
+        // the test at the loop's top then nearly always meets markup, and each of the two
+        // tests is easy to predict where alone they alternated.
+        if (pos_ < data_.size() && !IsBlank(data_[pos_]) && data_[pos_] != '<') {
+            bool amp = false;
+            const std::size_t end = FindByte(data_, pos_, '<', amp);
+            if (end + 1 < data_.size() && data_[end + 1] == '/') {
+                Decode(added.value_, data_.substr(pos_, end - pos_), amp);
+                childFrame.valueRead = true;
+                pos_ = end;
+            }
+        }
     }
 }
 
@@ -652,7 +689,6 @@ void TJvSimpleXMLReader::ReadText(TJvSimpleXMLElem& node) {
     std::size_t end = data_.find('<', pos_);
     if (end == std::string_view::npos)
         end = data_.size();
-    node.value_.clear();
     Decode(node.value_, data_.substr(pos_, end - pos_));
     pos_ = end;
 }
@@ -667,7 +703,7 @@ void TJvSimpleXMLReader::ReadComment(TJvSimpleXMLElem& node) {
     }
     if (data_[dashes + 2] != '>')
         Fail("Invalid Comment: \"--\" not allowed inside comments");
-    node.value_.assign(data_.substr(start, dashes - start));
+    Keep(node.value_, data_.substr(start, dashes - start));
     pos_ = dashes + 3;
 }
 
@@ -678,7 +714,7 @@ void TJvSimpleXMLReader::ReadCData(TJvSimpleXMLElem& node) {
         pos_ = data_.size();
         Fail("Invalid CDATA: Unexpected end of data");
     }
-    node.value_.assign(data_.substr(pos_, end - pos_));
+    Keep(node.value_, data_.substr(pos_, end - pos_));
     pos_ = end + 3;
 }
 
@@ -723,7 +759,7 @@ void TJvSimpleXMLReader::ReadDocType(TJvSimpleXMLElem& node) {
         text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
         text.remove_suffix(1);
-    node.value_.assign(text);
+    Keep(node.value_, text);
 }
 
 void TJvSimpleXMLReader::ReadSheet(TJvSimpleXMLElem& node) {

@@ -220,8 +220,10 @@ void TJvSimpleXMLWriter::WriteNode(const TJvSimpleXMLElem& node, std::string_vie
         WriteLeaf(node, prefix);
 }
 
-const TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::MakeTags(NameEntry& entry, const TJvQName& name) {
+TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::MakeTags(NameEntry& entry, const TJvQName& name) {
     entry.name = &name;
+    entry.lineTree = 0;
+    entry.closeTree = 0;
     std::string full = name.nameSpace.empty() ? name.name : name.nameSpace + ":" + name.name;
     std::string encoded = derived_ ? document_->EncodeText(full) : std::string();
     if (!derived_)
@@ -238,12 +240,18 @@ const TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::MakeTags(NameEntry& ent
     return entry;
 }
 
-void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem) {
-    Put(Tags(*elem.qname_).open);
+void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem, const std::string& linePrefix) {
+    NameEntry& tags = Tags(*elem.qname_);
+    if (tags.lineTree != currentTree_ || tags.linePrefix != linePrefix.size()) {
+        tags.line.assign(linePrefix).append(tags.open);
+        tags.lineTree = currentTree_;
+        tags.linePrefix = linePrefix.size();
+    }
+    Put(tags.line);
     if (const TJvSimpleXMLProps* props = elem.PropertiesOrNull()) {
         for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
             Put(Tags(*p->qname_).attribute);
-            Encode(p->Value());
+            Encode(p->value_.View());
             Put('"');
         }
     }
@@ -257,6 +265,9 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
         const Child* end;
         std::size_t prefixLength; // of the element's own prefix
     };
+    // Each call has a serial of its own, so that no line made for another prefix is reused.
+    const std::size_t outerTree = currentTree_;
+    currentTree_ = ++treeSerial_;
     std::string linePrefix(prefix);
     std::vector<Frame> stack;
 
@@ -266,21 +277,19 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
         const bool named = elem.Parent() != nullptr || !elem.Name().empty();
         if (elem.HasItems()) {
             if (named) {
-                Put(linePrefix);
-                WriteStartTag(elem);
+                WriteStartTag(elem, linePrefix);
                 Put(">\r\n");
             }
             const auto& children = elem.items_->items_;
             stack.push_back({&elem, children.data(), children.data() + children.size(), linePrefix.size()});
             linePrefix.append(indent_);
         } else if (named) {
-            Put(linePrefix);
-            WriteStartTag(elem);
-            if (elem.Value().empty()) {
+            WriteStartTag(elem, linePrefix);
+            if (elem.value_.Empty()) {
                 Put("/>\r\n");
             } else {
                 Put('>');
-                Encode(elem.Value());
+                Encode(elem.value_.View());
                 Put(Tags(*elem.qname_).close);
             }
         }
@@ -306,10 +315,16 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
         linePrefix.resize(frame.prefixLength);
         stack.pop_back();
         if (!elem.Name().empty() || elem.Parent() != nullptr) {
-            Put(linePrefix);
-            Put(Tags(*elem.qname_).close);
+            NameEntry& tags = Tags(*elem.qname_);
+            if (tags.closeTree != currentTree_ || tags.closePrefix != linePrefix.size()) {
+                tags.closeLine.assign(linePrefix).append(tags.close);
+                tags.closeTree = currentTree_;
+                tags.closePrefix = linePrefix.size();
+            }
+            Put(tags.closeLine);
         }
     }
+    currentTree_ = outerTree;
 }
 
 void TJvSimpleXMLWriter::WriteRawValue(std::string_view value) {
@@ -327,7 +342,7 @@ void TJvSimpleXMLWriter::WriteRawAttributes(const TJvSimpleXMLElem& node) {
         for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
             const std::string& attribute = Tags(*p->qname_).attribute;
             Put(std::string_view(attribute).substr(0, attribute.size() - 1)); // the quote is the value's
-            WriteRawValue(p->Value());
+            WriteRawValue(p->value_.View());
         }
     }
 }
@@ -338,22 +353,22 @@ void TJvSimpleXMLWriter::WriteLeaf(const TJvSimpleXMLElem& node, std::string_vie
         WriteElementTree(node, prefix);
         break;
     case TJvSimpleXMLElemKind::Text:
-        if (!node.Value().empty()) {
+        if (!node.value_.Empty()) {
             Put(prefix);
-            Encode(node.Value());
+            Encode(node.value_.View());
             Put(kLineBreak);
         }
         break;
     case TJvSimpleXMLElemKind::Comment:
         Put(prefix);
         Put("<!--");
-        Put(node.Value());
+        Put(node.value_.View());
         Put("-->\r\n");
         break;
     case TJvSimpleXMLElemKind::CData:
         Put(prefix);
         Put("<![CDATA[");
-        Put(node.Value());
+        Put(node.value_.View());
         Put("]]>\r\n");
         break;
     case TJvSimpleXMLElemKind::Header: {
@@ -372,7 +387,7 @@ void TJvSimpleXMLWriter::WriteLeaf(const TJvSimpleXMLElem& node, std::string_vie
     }
     case TJvSimpleXMLElemKind::DocType:
         Put("<!DOCTYPE ");
-        Put(node.Value());
+        Put(node.value_.View());
         Put(">\r\n");
         break;
     case TJvSimpleXMLElemKind::Sheet:

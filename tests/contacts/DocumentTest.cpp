@@ -216,4 +216,83 @@ TEST(Document, ARunKeepsTheRootPrefixFromAnEarlierAppendModeFile) {
     EXPECT_EQ(document.WriteDocumentToString(), kDecl + "<v:contacts/>\r\n");
 }
 
+TEST(Document, EveryLineTakesTheIndentationOfItsOwnDepth) {
+    // The same names at several depths, and a node written alone behind a prefix of its own.
+    TJvSimpleXML document;
+    document.ReadDocument("<a><a x=\"1\"><a>v</a><b/></a><b><a/></b></a>");
+    EXPECT_EQ(document.WriteDocumentToString(), kDecl + "<a>\r\n  <a x=\"1\">\r\n    <a>v</a>\r\n    <b/>\r\n"
+                                                        "  </a>\r\n  <b>\r\n    <a/>\r\n  </b>\r\n</a>\r\n");
+    std::string out;
+    TStringSink sink(out);
+    document.Root().ChildAt(0)->WriteNode(sink, "\t");
+    EXPECT_EQ(out, "\t<a x=\"1\">\r\n\t  <a>v</a>\r\n\t  <b/>\r\n\t</a>\r\n");
+}
+
+// Texts read from a file point into storage that the document owns and renews on every
+// reading; a text becomes a string of its own when changed or asked for as a string.
+TEST(DocumentTexts, ReadTextsSurviveAccessChangeAndTheNextReading) {
+    const std::string file = "<c a=\"x&amp;y\"><n>Margaret.Johansson@example.com</n><n>x&lt;y</n>"
+                             "t<!--note--><![CDATA[raw]]></c>";
+    TJvSimpleXML document;
+    document.ReadDocument(file);
+    const std::string written = document.WriteDocumentToString();
+    TJvSimpleXMLElem& root = document.Root();
+    TJvSimpleXMLElem& first = *root.ChildAt(0);
+
+    // Asking for the string twice gives the same object, and writing after that is unchanged.
+    const std::string& value = first.Value();
+    EXPECT_EQ(value, "Margaret.Johansson@example.com");
+    EXPECT_EQ(&first.Value(), &value);
+    EXPECT_EQ(root.Properties().Item(0)->Value(), "x&y");
+    EXPECT_EQ(root.ChildAt(1)->Value(), "x<y");
+    EXPECT_EQ(document.WriteDocumentToString(), written);
+
+    // A change replaces only that text; an empty one writes a self-closed tag.
+    root.ChildAt(1)->SetValue("changed & longer than any small string");
+    root.Properties().Item(0)->SetValue("");
+    first.SetValue("");
+    std::string changed = written;
+    changed.replace(changed.find(" a=\"x&amp;y\""), 12, " a=\"\"");
+    changed.replace(changed.find("<n>Margaret.Johansson@example.com</n>"), 37, "<n/>");
+    changed.replace(changed.find("x&lt;y"), 6, "changed &amp; longer than any small string");
+    EXPECT_EQ(document.WriteDocumentToString(), changed);
+
+    // Nodes read on their own own their texts: the document's next reading, which renews
+    // its storage, leaves them intact (the sanitizer build sees a stale pointer).
+    TJvSimpleXMLElemClassic loose(&root);
+    loose.ReadNode("<m b=\"long attribute value of forty bytes..\">a value longer than sixteen</m>");
+    TJvSimpleXMLElemComment comment(&root);
+    comment.ReadNode("<!--a comment longer than sixteen bytes-->");
+    document.ReadDocument("<d><e>other text that fills the storage anew</e></d>");
+    EXPECT_EQ(loose.Value(), "a value longer than sixteen");
+    EXPECT_EQ(loose.Properties().Item(0)->Value(), "long attribute value of forty bytes..");
+    EXPECT_EQ(comment.Value(), "a comment longer than sixteen bytes");
+    EXPECT_EQ(document.Root().ChildAt(0)->Value(), "other text that fills the storage anew");
+
+    // A root value from the earlier reading does not outlive it when the next file has no root.
+    document.ReadDocument("<r>root text of a length beyond sixteen</r>");
+    document.ReadDocument("<?xml version=\"1.0\"?>");
+    EXPECT_EQ(document.Root().Value(), "");
+}
+
+TEST(DocumentTexts, LargeTextsAndManySmallOnesReadBackWhole) {
+    // Values larger than the storage's chunks and enough small ones to fill several chunks.
+    std::string file = "<c>";
+    const std::string big(700 * 1000, 'b');
+    file += "<v>" + big + "</v>";
+    for (int i = 0; i < 40000; ++i)
+        file += "<v a=\"" + std::to_string(i) + "\">value " + std::to_string(i) + "</v>";
+    file += "<v>" + big + "&amp;</v></c>";
+    TJvSimpleXML document;
+    document.ReadDocument(file);
+    const TJvSimpleXMLElem& root = document.Root();
+    ASSERT_EQ(root.ChildCount(), 40002);
+    EXPECT_EQ(root.ChildAt(0)->Value(), big);
+    EXPECT_EQ(root.ChildAt(40001)->Value(), big + "&");
+    for (int i = 0; i < 40000; i += 997) {
+        EXPECT_EQ(root.ChildAt(i + 1)->Value(), "value " + std::to_string(i));
+        EXPECT_EQ(root.ChildAt(i + 1)->Properties().Item(0)->Value(), std::to_string(i));
+    }
+}
+
 } // namespace

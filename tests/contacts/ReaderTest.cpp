@@ -192,6 +192,67 @@ TEST(Reader, TextRunsStartAfterTheMarkupUnlessTrimmingIsOn) {
     EXPECT_EQ(trimming.Root().ChildAt(2)->Value(), "two\r\n");
 }
 
+// The tree in one line: an element as name=value or name[children], a text run in quotes,
+// a comment after "!", a CDATA section after "#".
+std::string Describe(const TJvSimpleXMLElem& node) {
+    switch (node.Kind()) {
+    case TJvSimpleXMLElemKind::Text:
+        return "'" + node.Value() + "'";
+    case TJvSimpleXMLElemKind::Comment:
+        return "!" + node.Value();
+    case TJvSimpleXMLElemKind::CData:
+        return "#" + node.Value();
+    default:
+        break;
+    }
+    std::string out = node.Name();
+    if (!node.Value().empty())
+        out += "=" + node.Value();
+    if (node.ChildCount() > 0) {
+        out += "[";
+        for (int i = 0; i < node.ChildCount(); ++i)
+            out += (i > 0 ? "," : "") + Describe(*node.ChildAt(i));
+        out += "]";
+    }
+    return out;
+}
+
+TEST(Reader, TextRightAfterAStartTagIsTheValueOnlyWhenItIsTheWholeContent) {
+    struct Row {
+        const char* input;
+        bool trim;
+        const char* tree;
+    };
+    const Row rows[] = {
+        {"<c><n>a</n><m>b</m></c>", false, "c[n=a,m=b]"},
+        {"<c><n>a&amp;b&#x41;&lt;</n></c>", false, "c[n=a&bA<]"},
+        {"<c><n>a<i/>b</n></c>", false, "c[n['a',i,'b']]"},
+        {"<c><n>a<!--k-->b</n></c>", false, "c[n['a',!k,'b']]"},
+        {"<c><n>a<![CDATA[x]]></n></c>", false, "c[n['a',#x]]"},
+        {"<c><n>a<i>b</i></n>tail</c>", false, "c[n['a',i=b],'tail']"},
+        {"<c><n>\r\n b</n><m> </m></c>", false, "c[n=\r\n b,m= ]"},
+        {"<c><n>\r\n b</n><m>b </m></c>", true, "c[n=b,m=b ]"},
+        {"<c><n>x\r\n<i/></n></c>", true, "c[n['x\r\n',i]]"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.input);
+        TJvSimpleXML document;
+        if (row.trim) {
+            TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
+            options.Include(sxoTrimPrecedingTextWhitespace);
+            document.SetOptions(options);
+        }
+        document.ReadDocument(row.input);
+        EXPECT_EQ(Describe(document.Root()), row.tree);
+    }
+    // A run that is cut off, or closed by the wrong end tag, fails as any other.
+    for (const char* input : {"<c><n>a", "<c><n>a<", "<c><n>a</m></c>"}) {
+        SCOPED_TRACE(input);
+        TJvSimpleXML document;
+        EXPECT_THROW(document.ReadDocument(input), EJvSimpleXMLError);
+    }
+}
+
 TEST(Reader, RawHighBytesAndReferencesGiveTheSameText) {
     TJvSimpleXML raw;
     raw.ReadDocument("<n>Zo\xE9</n>");
