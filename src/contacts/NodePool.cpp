@@ -102,7 +102,7 @@ const char* TextStore::KeepSlow(std::string_view text) {
 void TextStore::Clear() noexcept {
     while (chunks_ != nullptr) {
         Chunk* next = chunks_->next;
-        ::operator delete(chunks_, chunks_->size);
+        ::operator delete(chunks_); // unsized: clang has no sized delete unless told
         chunks_ = next;
     }
     cursor_ = nullptr;
