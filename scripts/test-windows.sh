@@ -8,20 +8,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build/windows}")
 jobs=${JOBS:-$(nproc)}
 
-"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 libwine-dev \
-    libz-mingw-w64-dev dpkg-dev nsis
-# libpff for mingw-w64 from Debian's source package, once per build folder.
-JOBS=$jobs "$root/scripts/libpff-mingw.sh" "$build/libpff-src" "$build/libpff"
-JOBS=$jobs "$root/scripts/libcsv-mingw.sh" "$build/libcsv-src" "$build/libcsv"
-
-launcher=()
-if command -v ccache > /dev/null; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
-fi
-cmake -S "$root" -B "$build" -G "Unix Makefiles" -Wno-dev "${launcher[@]}" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON \
-    -DKVX_WITH_PFF=ON -DKVX_PFF_PREFIX="$build/libpff" -DKVX_CSV_PREFIX="$build/libcsv"
+# shellcheck source=windows-setup.sh
+source "$root/scripts/windows-setup.sh"
+windows_setup "$root" "$build" "$jobs"
+cmake -S "$root" -B "$build" "${windows_cmake_args[@]}" -DCMAKE_BUILD_TYPE=Debug -DKVX_WERROR=ON
 cmake --build "$build" -j"$jobs"
 
 # One Wine process lives for the whole run: Wine starts its desktop process with the

@@ -12,20 +12,10 @@ build=$(realpath -m "${1:-$root/build/windows-package}")
 cache=$(realpath -m "${2:-$root/build/windows}")
 jobs=${JOBS:-$(nproc)}
 
-# Wine runs the table generator of the wizard's window at build time.
-"$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 libwine-dev \
-    libz-mingw-w64-dev dpkg-dev nsis
-JOBS=$jobs "$root/scripts/libpff-mingw.sh" "$cache/libpff-src" "$cache/libpff"
-JOBS=$jobs "$root/scripts/libcsv-mingw.sh" "$cache/libcsv-src" "$cache/libcsv"
-
-launcher=()
-if command -v ccache > /dev/null; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
-fi
-cmake -S "$root" -B "$build" -G "Unix Makefiles" -Wno-dev "${launcher[@]}" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release -DKVX_BUILD_TESTS=OFF \
-    -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s -DKVX_WITH_PFF=ON -DKVX_PFF_PREFIX="$cache/libpff" \
-    -DKVX_CSV_PREFIX="$cache/libcsv"
+# shellcheck source=windows-setup.sh
+source "$root/scripts/windows-setup.sh"
+windows_setup "$root" "$cache" "$jobs"
+cmake -S "$root" -B "$build" "${windows_cmake_args[@]}" -DCMAKE_BUILD_TYPE=Release -DKVX_BUILD_TESTS=OFF \
+    -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s
 cmake --build "$build" -j"$jobs" --target windows_package
 ls -l "$build"/kvx_importer-*-setup.exe

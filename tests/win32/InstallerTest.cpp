@@ -1,5 +1,7 @@
 // The installer as a user runs it: a silent install, the installed wizard started, the
 // silent uninstall registered for the user, and nothing left behind.
+#include "WelcomePage.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -86,59 +88,6 @@ std::wstring VersionText(const std::wstring& program, const wchar_t* name) {
     return static_cast<const wchar_t*>(value);
 }
 
-struct FoundWindow {
-    DWORD Process;
-    HWND Window = nullptr;
-};
-
-BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
-    auto* found = reinterpret_cast<FoundWindow*>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t title[128] = {};
-    GetWindowTextW(window, title, 128);
-    if (process == found->Process && std::wstring(title) == L"Outlook To Velmora contacts importer") {
-        found->Window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Starts a wizard, sees it show the welcome page, and closes it.
-void ExpectWelcomePage(const std::wstring& program) {
-    std::wstring command = L"\"" + program + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        << GetLastError();
-    FoundWindow found{process.dwProcessId};
-    for (int i = 0; i < 300 && (found.Window == nullptr || !IsWindowVisible(found.Window)); ++i) {
-        Sleep(100);
-        EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&found));
-    }
-    bool welcome = false;
-    if (found.Window != nullptr) {
-        for (HWND child = GetWindow(found.Window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-            wchar_t text[128] = {};
-            GetWindowTextW(child, text, 128);
-            if (std::wstring(text) == L"Welcome to the contacts import wizard.") {
-                welcome = IsWindowVisible(child) != FALSE;
-            }
-        }
-        PostMessageW(found.Window, WM_CLOSE, 0, 0);
-    }
-    EXPECT_NE(found.Window, nullptr) << "the installed wizard showed no window";
-    EXPECT_TRUE(welcome) << "the installed wizard is not on its welcome page";
-    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "the installed wizard did not end";
-        TerminateProcess(process.hProcess, 1);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-}
-
 TEST(Installer, InstallsSilentlyStartsTheWizardAndUninstallsWithoutTrace) {
     wchar_t temp[MAX_PATH];
     ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
@@ -183,7 +132,7 @@ TEST(Installer, InstallsSilentlyStartsTheWizardAndUninstallsWithoutTrace) {
         EXPECT_EQ(ExtractIconExW(path.c_str(), -1, nullptr, nullptr, 0), 1u) << "no program icon";
     }
 
-    ExpectWelcomePage(folder + L"\\kvx_importer.exe");
+    kvxtest::ExpectWelcomePage(folder + L"\\kvx_importer.exe");
 
     // The registered uninstaller copies itself away and returns at once; the files go
     // when that copy has run.

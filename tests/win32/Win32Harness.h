@@ -202,13 +202,17 @@ private:
 };
 
 // Answers modal windows from a thread timer, which the modal loop dispatches: each tick
-// that finds `window` showing runs the next action on it.
+// that finds `window` showing with the focus inside it runs the next action on it (keys go
+// where the focus is, and Wine may settle the focus a moment after the window shows). A
+// window still showing 20 s after the last action is closed, with a failure, so that a
+// lost answer fails the test instead of hanging it.
 class ModalScript {
 public:
     using Action = std::function<void()>;
 
     ModalScript(HWND window, std::vector<Action> actions) : window_(window), actions_(std::move(actions)) {
         current_ = this;
+        last_ = GetTickCount64();
         timer_ = SetTimer(nullptr, 0, 5, &ModalScript::Tick);
     }
     ~ModalScript() {
@@ -220,15 +224,26 @@ public:
 private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         ModalScript* self = current_;
-        if (self == nullptr || !IsWindowVisible(self->window_) || self->next_ >= self->actions_.size())
+        if (self == nullptr || !IsWindowVisible(self->window_))
             return;
-        self->actions_[self->next_++]();
+        const HWND focus = GetFocus();
+        const bool focused = focus == self->window_ || IsChild(self->window_, focus);
+        if (self->next_ < self->actions_.size() && focused) {
+            self->last_ = GetTickCount64();
+            self->actions_[self->next_++]();
+        } else if (GetTickCount64() - self->last_ > 20000) {
+            ADD_FAILURE() << "the modal window still shows after " << self->next_ << " of " << self->actions_.size()
+                          << " scripted actions" << (focused ? "" : ", without the focus");
+            self->last_ = GetTickCount64();
+            SendMessageW(self->window_, WM_CLOSE, 0, 0);
+        }
     }
 
     static inline ModalScript* current_ = nullptr;
     HWND window_;
     std::vector<Action> actions_;
     std::size_t next_ = 0;
+    ULONGLONG last_ = 0;
     UINT_PTR timer_ = 0;
 };
 
