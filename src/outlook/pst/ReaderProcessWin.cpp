@@ -312,6 +312,16 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::strin
     FrameReader frames;
     std::vector<char> buffer(1 << 20);
     PendingRead read(readEnd.get(), event.get());
+    // A closed pipe is the reader's own end; any other failure is ours to end it for.
+    auto readFailed = [&](DWORD error) {
+        if (error == ERROR_BROKEN_PIPE) {
+            const bool cutOff = frames.InsideFrame();
+            std::string how = child.End(std::chrono::seconds(2));
+            return Outcome(ReaderOutcome::Kind::Ended, cutOff ? "its answer was cut off; " + how : how);
+        }
+        child.EndNow();
+        return Outcome(ReaderOutcome::Kind::Ended, "its answer could not be read: " + SystemMessage(error));
+    };
     auto lastSign = std::chrono::steady_clock::now();
     for (;;) {
         // Never more than the frames announce: the answer's last byte ends the reading,
@@ -319,13 +329,7 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::strin
         const DWORD want = static_cast<DWORD>(std::min(frames.Wanted(), buffer.size()));
         DWORD error = 0;
         if (!read.Start(buffer.data(), want, error)) {
-            if (error == ERROR_BROKEN_PIPE) {
-                const bool cutOff = frames.InsideFrame();
-                std::string how = child.End(std::chrono::seconds(2));
-                return Outcome(ReaderOutcome::Kind::Ended, cutOff ? "its answer was cut off; " + how : how);
-            }
-            child.EndNow();
-            return Outcome(ReaderOutcome::Kind::Ended, "its answer could not be read: " + SystemMessage(error));
+            return readFailed(error);
         }
         for (;;) {
             const auto left = lastSign + inactivity - std::chrono::steady_clock::now();
@@ -348,13 +352,7 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::strin
         }
         DWORD n = 0;
         if (!read.Finish(n, error)) {
-            if (error == ERROR_BROKEN_PIPE) {
-                const bool cutOff = frames.InsideFrame();
-                std::string how = child.End(std::chrono::seconds(2));
-                return Outcome(ReaderOutcome::Kind::Ended, cutOff ? "its answer was cut off; " + how : how);
-            }
-            child.EndNow();
-            return Outcome(ReaderOutcome::Kind::Ended, "its answer could not be read: " + SystemMessage(error));
+            return readFailed(error);
         }
         if (n == 0)
             continue;

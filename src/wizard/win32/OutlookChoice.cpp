@@ -18,10 +18,6 @@ namespace {
 constexpr wchar_t kPickTitle[] = L"Locate your Outlook data file";
 constexpr wchar_t kPickFilter[] = L"Contacts (*.pst *.ost *.vcf *.csv)";
 
-std::unique_ptr<outlook::OutlookApplication> OpenFiles(std::vector<std::string> paths) {
-    return outlook::files::MakeDataFileApplication(std::move(paths));
-}
-
 // Asks for one file at a time, until one opens or the user gives up; the dialog starts in
 // the folder where Outlook keeps its data files, when there is one.
 std::unique_ptr<outlook::OutlookApplication> PickedFiles(Win32Dialogs& dialogs, std::function<HWND()> owner) {
@@ -39,7 +35,7 @@ std::unique_ptr<outlook::OutlookApplication> PickedFiles(Win32Dialogs& dialogs, 
                 return std::nullopt;
             return ToAnsi(*chosen);
         },
-        OpenFiles,
+        outlook::files::MakeDataFileApplication,
         [&dialogs, owner](const std::string& reason) {
             dialogs.MessageBox(owner(), FromUtf8(MessageText(reason)), FromUtf8(kApplicationTitle), MsgIcon::Error,
                                MsgButtons::Ok);
@@ -53,8 +49,9 @@ ChooseOutlook(std::vector<std::string> dataFiles,
               std::function<std::unique_ptr<outlook::OutlookApplication>()> makeLive, Win32Dialogs& dialogs,
               std::function<HWND()> owner) {
     if (!dataFiles.empty())
-        return std::make_unique<outlook::files::DataFileOutlook>(
-            std::move(dataFiles), std::string{}, outlook::files::DataFileOutlook::FileAsker{}, OpenFiles);
+        return std::make_unique<outlook::files::DataFileOutlook>(std::move(dataFiles), std::string{},
+                                                                 outlook::files::DataFileOutlook::FileAsker{},
+                                                                 outlook::files::MakeDataFileApplication);
     return std::make_unique<outlook::FallbackOutlook>(makeLive(),
                                                       [&dialogs, owner]() { return PickedFiles(dialogs, owner); });
 }
