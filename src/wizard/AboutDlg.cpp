@@ -18,7 +18,7 @@ TfrmAbout::TfrmAbout(ShellDialogs& shell, QString homepage, QWidget* parent)
     AutoSizeLabels(this);
     ui->Image1->SetPicture(QImage(QStringLiteral(":/kvx_importer.png")));
     ui->lblVersion->adjustSize();
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { accept(); });
     connect(ui->Button2, &QPushButton::clicked, this, &TfrmAbout::Button2Click);
 }
 

@@ -2,6 +2,8 @@
 
 #include "wizard/TextCodec.h"
 
+#include "outlook/ObjectModel.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -39,15 +41,14 @@ int TCheckTree::Count() const {
     return static_cast<int>(PreOrder().size());
 }
 
-outlook::CheckTreeNode TCheckTree::NodeAt(int index) const {
+CheckTreeNode TCheckTree::NodeAt(int index) const {
     const auto& nodes = PreOrder();
     if (index < 0 || static_cast<std::size_t>(index) >= nodes.size())
         throw outlook::ERangeError("List index out of bounds (" + std::to_string(index) + ")");
-    return outlook::CheckTreeNode{nodes[static_cast<std::size_t>(index)]};
+    return CheckTreeNode{nodes[static_cast<std::size_t>(index)]};
 }
 
-outlook::CheckTreeNode TCheckTree::AddNode(outlook::CheckTreeNode parent, const std::string& text,
-                                           std::unique_ptr<outlook::TFolderIds> record) {
+CheckTreeNode TCheckTree::AddNode(CheckTreeNode parent, const std::string& text, std::unique_ptr<FolderIds> record) {
     auto* item = parent ? new QTreeWidgetItem(Item(parent)) : new QTreeWidgetItem(this);
     // Checkable on its own: no ItemIsAutoTristate, so a tick never spreads up or down.
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -57,39 +58,39 @@ outlook::CheckTreeNode TCheckTree::AddNode(outlook::CheckTreeNode parent, const 
     if (record)
         records_[item] = std::move(record);
     preOrderValid_ = false;
-    return outlook::CheckTreeNode{item};
+    return CheckTreeNode{item};
 }
 
-std::string TCheckTree::Text(outlook::CheckTreeNode node) const {
+std::string TCheckTree::Text(CheckTreeNode node) const {
     return Item(node)->data(0, kTextBytesRole).toByteArray().toStdString();
 }
 
-outlook::CheckTreeNode TCheckTree::Parent(outlook::CheckTreeNode node) const {
-    return outlook::CheckTreeNode{Item(node)->parent()};
+CheckTreeNode TCheckTree::Parent(CheckTreeNode node) const {
+    return CheckTreeNode{Item(node)->parent()};
 }
 
-bool TCheckTree::Checked(outlook::CheckTreeNode node) const {
+bool TCheckTree::Checked(CheckTreeNode node) const {
     return Item(node)->checkState(0) == Qt::Checked;
 }
 
-void TCheckTree::SetChecked(outlook::CheckTreeNode node, bool on) {
+void TCheckTree::SetChecked(CheckTreeNode node, bool on) {
     Item(node)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
 }
 
-void TCheckTree::Expand(outlook::CheckTreeNode node) {
+void TCheckTree::Expand(CheckTreeNode node) {
     Item(node)->setExpanded(true);
 }
 
-bool TCheckTree::Expanded(outlook::CheckTreeNode node) const {
+bool TCheckTree::Expanded(CheckTreeNode node) const {
     return Item(node)->isExpanded();
 }
 
-const outlook::TFolderIds* TCheckTree::Record(outlook::CheckTreeNode node) const {
+const FolderIds* TCheckTree::Record(CheckTreeNode node) const {
     const auto found = records_.find(Item(node));
     return found == records_.end() ? nullptr : found->second.get();
 }
 
-std::unique_ptr<outlook::TFolderIds> TCheckTree::TakeRecord(outlook::CheckTreeNode node) {
+std::unique_ptr<FolderIds> TCheckTree::TakeRecord(CheckTreeNode node) {
     const auto found = records_.find(Item(node));
     if (found == records_.end())
         return nullptr;
@@ -112,11 +113,6 @@ void TCheckTree::keyPressEvent(QKeyEvent* event) {
     QTreeWidget::keyPressEvent(event);
     if (item && item == currentItem() && item->checkState(0) != before)
         emit treeClicked();
-}
-
-void TCheckTree::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeWidget::mouseDoubleClickEvent(event);
-    emit treeDoubleClicked();
 }
 
 } // namespace wizard

@@ -18,9 +18,15 @@ TfrmContactExistsDlg::TfrmContactExistsDlg(QWidget* parent)
     // Where the font is wider than designed the check box wraps down to the cream band;
     // it is drawn above the band then, so its text is never hidden.
     ui->cbKeepAnswer->raise();
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(mrYes); });
-    connect(ui->Button2, &QPushButton::clicked, this, [this] { done(mrNo); });
-    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    using importer::DuplicateAnswer;
+    for (const auto& [button, answer] :
+         {std::pair{ui->Button1, DuplicateAnswer::Overwrite}, std::pair{ui->Button2, DuplicateAnswer::Skip},
+          std::pair{ui->Button3, DuplicateAnswer::Cancel}}) {
+        connect(button, &QPushButton::clicked, this, [this, answer] {
+            answer_ = answer;
+            accept();
+        });
+    }
     // The first showing starts on the check box, where Enter answers No.
     ui->cbKeepAnswer->setFocus();
 }
@@ -29,16 +35,15 @@ TfrmContactExistsDlg::~TfrmContactExistsDlg() = default;
 
 // Esc and the title bar's close box both land here.
 void TfrmContactExistsDlg::reject() {
-    done(mrCancel);
+    answer_ = importer::DuplicateAnswer::Cancel;
+    QDialog::reject();
 }
 
-TfrmContactExistsDlg::Answer TfrmContactExistsDlg::Ask(const std::string& message) {
+importer::DuplicateReply TfrmContactExistsDlg::Ask(const std::string& message) {
     ui->lblerrormsg->setText(FromAnsi(message));
-    const int result = exec();
-    Answer answer;
-    answer.Result = (result == mrYes || result == mrNo) ? result : mrCancel;
-    answer.ApplyForAll = ui->cbKeepAnswer->isChecked();
-    return answer;
+    answer_ = importer::DuplicateAnswer::Cancel;
+    exec();
+    return {answer_, ui->cbKeepAnswer->isChecked()};
 }
 
 void TfrmContactExistsDlg::ClearApplyForAll() {

@@ -2,7 +2,7 @@
 // "Apply for all". Created once and reused, so the tick and the focus carry over.
 #pragma once
 
-#include "wizard/ShellDialogs.h"
+#include "import/ImportRun.h"
 
 #include <QDialog>
 
@@ -17,16 +17,11 @@ namespace wizard {
 class TfrmContactExistsDlg : public QDialog {
     Q_OBJECT
 public:
-    struct Answer {
-        int Result = mrCancel; // mrYes, mrNo or mrCancel
-        bool ApplyForAll = false;
-    };
-
     explicit TfrmContactExistsDlg(QWidget* parent = nullptr);
     ~TfrmContactExistsDlg() override;
 
-    // Shows the message modally; the close box and Esc answer mrCancel.
-    Answer Ask(const std::string& message);
+    // Shows the message modally; the close box and Esc answer Cancel.
+    importer::DuplicateReply Ask(const std::string& message);
     // Unticks "Apply for all" (cbKeepAnswer).
     void ClearApplyForAll();
 
@@ -37,6 +32,7 @@ public slots:
 
 private:
     std::unique_ptr<Ui::TfrmContactExistsDlg> ui;
+    importer::DuplicateAnswer answer_ = importer::DuplicateAnswer::Cancel;
 };
 
 } // namespace wizard

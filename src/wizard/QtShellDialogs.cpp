@@ -1,7 +1,5 @@
 #include "wizard/QtShellDialogs.h"
 
-#include "import/ImportRun.h"
-
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -9,8 +7,8 @@
 
 namespace wizard {
 
-int QtShellDialogs::MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
-                               MsgButtons buttons) {
+ModalResult QtShellDialogs::MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
+                                       MsgButtons buttons) {
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     // The texts separate their lines by a bare carriage return, which a message box on
@@ -33,11 +31,11 @@ int QtShellDialogs::MessageBox(QWidget* parent, const QString& text, const QStri
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes ? mrYes : mrNo;
+        return box.exec() == QMessageBox::Yes ? ModalResult::Yes : ModalResult::No;
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
-    return mrOk;
+    return ModalResult::Ok;
 }
 
 std::optional<QString> QtShellDialogs::OpenFile(QWidget* parent, const FileDialogRequest& request) {

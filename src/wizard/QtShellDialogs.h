@@ -7,8 +7,8 @@ namespace wizard {
 
 class QtShellDialogs : public ShellDialogs {
 public:
-    int MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
-                   MsgButtons buttons) override;
+    ModalResult MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
+                           MsgButtons buttons) override;
     std::optional<QString> OpenFile(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<QString> BrowseForFolder(QWidget* parent, const QString& title,
                                            const QString& initialFolder) override;

@@ -22,9 +22,9 @@ struct FileDialogRequest {
 class ShellDialogs {
 public:
     virtual ~ShellDialogs() = default;
-    // Modal; returns the result of the button pressed (mrOk, mrYes, mrNo).
-    virtual int MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
-                           MsgButtons buttons) = 0;
+    // Modal; returns the button pressed (Ok, Yes, No).
+    virtual ModalResult MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
+                                   MsgButtons buttons) = 0;
     // Modal; the full path of an existing file, or nothing when the user cancels.
     virtual std::optional<QString> OpenFile(QWidget* parent, const FileDialogRequest& request) = 0;
     // Modal; the path of a file-system folder, or nothing when the user cancels.

@@ -45,10 +45,6 @@ const QImage& WizardPicture() {
 
 } // namespace
 
-bool IsContactsFileTarget(const QString& path) {
-    return contacts::IsContactsFileTarget(ToPath(path));
-}
-
 QString ContactsFileIn(const QString& folder) {
     return FromPath(contacts::ContactsFileIn(ToPath(folder)));
 }
@@ -84,52 +80,50 @@ TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplicat
 
 TForm1::~TForm1() = default;
 
-template <typename Handler> void TForm1::Guarded(Handler&& handler) {
-    QString message;
-    try {
-        handler();
-        return;
-    } catch (const std::exception& error) {
-        message = FromMessage(error.what());
-    } catch (...) {
-        message = QStringLiteral("An unknown error occurred.");
-    }
-    try {
-        shell_.MessageBox(this, message, QString::fromLatin1(kApplicationTitle), MsgIcon::Error, MsgButtons::Ok);
-    } catch (...) {
-        // Not even the box could be shown; the event loop must still not see the error.
-    }
+QWidget* TForm1::ControlNamed(const char* name) {
+    // The dialogs are children of the window too; their controls are not the window's.
+    for (QWidget* control : findChildren<QWidget*>(QString::fromLatin1(name)))
+        if (control->window() == this)
+            return control;
+    return nullptr;
 }
 
 void TForm1::ConnectHandlers() {
-    WizardLogic& logic = *logic_;
-    auto on = [this, &logic](auto* sender, auto signal, void (WizardLogic::*handler)()) {
-        connect(sender, signal, this, [this, &logic, handler] { Guarded([&logic, handler] { (logic.*handler)(); }); });
-    };
-    on(ui->btnNext, &QPushButton::clicked, &WizardLogic::btnNextClick);
-    on(ui->btnPrev, &QPushButton::clicked, &WizardLogic::btnPrevClick);
-    on(ui->btnCancel, &QPushButton::clicked, &WizardLogic::btnCancelClick);
-    on(ui->btnBrowse, &QPushButton::clicked, &WizardLogic::btnBrowseClick);
-    on(ui->btnCheckAll, &QPushButton::clicked, &WizardLogic::btnCheckAllClick);
-    on(ui->btnUncheckAll, &QPushButton::clicked, &WizardLogic::btnUncheckAllClick);
-    on(ui->btnProcess, &QPushButton::clicked, &WizardLogic::btnProcessClick);
-    on(ui->edtXMLFile, &QLineEdit::textChanged, &WizardLogic::edtXMLFileChange);
-    on(ui->Label5, &TClickLabel::clicked, &WizardLogic::Label5Click);
-    on(ui->Label6, &TClickLabel::clicked, &WizardLogic::Label6Click);
-    on(ui->Label13, &TClickLabel::clicked, &WizardLogic::Label6Click);
-    on(ui->Label9, &TClickLabel::clicked, &WizardLogic::Label9Click);
-    on(ui->Label10, &TClickLabel::clicked, &WizardLogic::Label10Click);
-    on(ui->jvtvFoldersTree, &TCheckTree::treeClicked, &WizardLogic::jvtvFoldersTreeClick);
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-    // Only the button that becomes selected runs the handler; re-selecting runs nothing.
-    for (QRadioButton* radio : {ui->rdNew, ui->rdAppend}) {
-        connect(radio, &QRadioButton::toggled, this, [this, &logic](bool checked) {
-            UpdateRadioTabStops();
-            if (checked)
-                Guarded([&logic] { logic.rdAppendClick(); });
-        });
-    }
+    // The radio buttons' Tab stops follow the selection before any handler runs.
+    for (QRadioButton* radio : {ui->rdNew, ui->rdAppend})
+        connect(radio, &QRadioButton::toggled, this, [this] { UpdateRadioTabStops(); });
     UpdateRadioTabStops();
+    WizardLogic& logic = *logic_;
+    for (const EventBinding& binding : WizardLogic::EventBindings()) {
+        QWidget* control = ControlNamed(binding.Control);
+        if (control == nullptr)
+            continue;
+        const EventBinding* bound = &binding;
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        switch (binding.Event) {
+        case ControlEvent::Click:
+            if (auto* label = qobject_cast<TClickLabel*>(control))
+                connect(label, &TClickLabel::clicked, this, [&logic, bound] { logic.Dispatch(*bound); });
+            else if (auto* tree = qobject_cast<TCheckTree*>(control))
+                connect(tree, &TCheckTree::treeClicked, this, [&logic, bound] { logic.Dispatch(*bound); });
+            else if (button != nullptr)
+                connect(button, &QAbstractButton::clicked, this, [&logic, bound] { logic.Dispatch(*bound); });
+            break;
+        case ControlEvent::Toggle:
+            if (button != nullptr)
+                connect(button, &QAbstractButton::toggled, this, [&logic, bound](bool ticked) {
+                    logic.Dispatch(*bound, {ticked, {}});
+                });
+            break;
+        case ControlEvent::Change:
+            if (auto* edit = qobject_cast<QLineEdit*>(control))
+                connect(edit, &QLineEdit::textChanged, this, [&logic, bound](const QString& text) {
+                    logic.Dispatch(*bound, {false, ToPath(text)});
+                });
+            break;
+        }
+    }
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { logic_->Guarded([this] { Button1Click(); }); });
 }
 
 void TForm1::UpdateRadioTabStops() {
@@ -140,7 +134,7 @@ void TForm1::UpdateRadioTabStops() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    Guarded([this] { logic_->FormClose(); });
+    logic_->Guarded([this] { logic_->FormClose(); });
     event->accept();
 }
 
@@ -172,9 +166,9 @@ void TForm1::Button1Click() {
 
 // ---- What the page logic shows ------------------------------------------------------------
 
-void TForm1::ShowPage(int page) {
+void TForm1::ShowPage(Page page) {
     // The page area shows no tabs at all, so there is nothing to hide page by page.
-    ui->PageControl1->setCurrentIndex(page);
+    ui->PageControl1->setCurrentIndex(static_cast<int>(page));
 }
 
 void TForm1::SetHeaderVisible(bool on) {
@@ -233,16 +227,8 @@ void TForm1::SetCancelCaption(const std::string& caption) {
     ui->btnCancel->setText(QString::fromStdString(caption));
 }
 
-bool TForm1::AppendMode() const {
-    return ui->rdAppend->isChecked();
-}
-
 void TForm1::SetAppendMode(bool append) {
     (append ? ui->rdAppend : ui->rdNew)->setChecked(true);
-}
-
-std::string TForm1::XmlFileText() const {
-    return ToPath(ui->edtXMLFile->text());
 }
 
 void TForm1::SetXmlFileText(const std::string& path) {
@@ -255,7 +241,7 @@ void TForm1::SetFileControlsEnabled(bool on) {
     ui->btnBrowse->setEnabled(on);
 }
 
-outlook::CheckTree& TForm1::FoldersTree() {
+CheckTree& TForm1::FoldersTree() {
     return *ui->jvtvFoldersTree;
 }
 
@@ -267,16 +253,8 @@ void TForm1::SetUncheckAllEnabled(bool on) {
     ui->btnUncheckAll->setEnabled(on);
 }
 
-bool TForm1::AddNoEmails() const {
-    return ui->cbAddNoEmails->isChecked();
-}
-
 void TForm1::SetAddNoEmails(bool on) {
     ui->cbAddNoEmails->setChecked(on);
-}
-
-bool TForm1::UseEmail() const {
-    return ui->cbUseEmail->isChecked();
 }
 
 void TForm1::SetUseEmail(bool on) {
@@ -319,10 +297,6 @@ QStringList TForm1::LogLines() const {
     return lines;
 }
 
-bool TForm1::ViewXml() const {
-    return ui->cbViewXML->isChecked();
-}
-
 void TForm1::ShowXml(const std::vector<std::string>& ansiLines) {
     QStringList lines;
     for (const std::string& line : ansiLines)
@@ -330,11 +304,7 @@ void TForm1::ShowXml(const std::vector<std::string>& ansiLines) {
     ui->mXML->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-bool TForm1::ShowFolderOnClose() const {
-    return ui->cbShowFolderOnClose->isChecked();
-}
-
-int TForm1::MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) {
+ModalResult TForm1::MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) {
     return shell_.MessageBox(this, QString::fromStdString(text), QString::fromStdString(caption), icon, buttons);
 }
 
@@ -362,8 +332,7 @@ void TForm1::OpenFolder(const std::string& path) {
 }
 
 importer::DuplicateReply TForm1::AskDuplicate(const std::string& ansiMessage) {
-    const TfrmContactExistsDlg::Answer answer = frmContactExistsDlg_->Ask(ansiMessage);
-    return DuplicateReplyOf(answer.Result, answer.ApplyForAll);
+    return frmContactExistsDlg_->Ask(ansiMessage);
 }
 
 void TForm1::ClearApplyForAll() {

@@ -22,8 +22,7 @@ class TfrmContactExistsDlg;
 
 inline constexpr char16_t AppVersion[] = u"0.2.1";
 
-// The file-system checks of the target and save pages, for QString paths.
-bool IsContactsFileTarget(const QString& path);
+// The file the save step writes into folder, for QString paths.
 QString ContactsFileIn(const QString& folder);
 
 class TForm1 : public QDialog, public WizardView {
@@ -40,14 +39,14 @@ public:
     TfrmContactExistsDlg& frmContactExistsDlg() { return *frmContactExistsDlg_; }
     TfrmAbout& frmAbout() { return *frmAbout_; }
     WizardLogic& Logic() { return *logic_; }
-    int CurrentPage() const { return logic_->CurrentPage(); }
+    Page CurrentPage() const { return logic_->CurrentPage(); }
     const std::string& ContactsFolder() const { return logic_->ContactsFolder(); }
     TJvSimpleXML& JvSimpleXML1() { return logic_->Document(); }
     // The lines of mLog; an empty list when the memo holds none.
     QStringList LogLines() const;
 
     // WizardView
-    void ShowPage(int page) override;
+    void ShowPage(Page page) override;
     void SetHeaderVisible(bool on) override;
     void SetHeaderTexts(const std::string& bold, const std::string& regular) override;
     void SetPrevEnabled(bool on) override;
@@ -56,25 +55,20 @@ public:
     void SetNextVisible(bool on) override;
     void SetNextCaption(const std::string& caption) override;
     void SetCancelCaption(const std::string& caption) override;
-    bool AppendMode() const override;
     void SetAppendMode(bool append) override;
-    std::string XmlFileText() const override;
     void SetXmlFileText(const std::string& path) override;
     void SetFileControlsEnabled(bool on) override;
-    outlook::CheckTree& FoldersTree() override;
+    CheckTree& FoldersTree() override;
     void SetCheckAllEnabled(bool on) override;
     void SetUncheckAllEnabled(bool on) override;
-    bool AddNoEmails() const override;
     void SetAddNoEmails(bool on) override;
-    bool UseEmail() const override;
     void SetUseEmail(bool on) override;
     void SetProcessEnabled(bool on) override;
     void ClearLog() override;
     void AddLogLine(const std::string& ansi) override;
-    bool ViewXml() const override;
     void ShowXml(const std::vector<std::string>& ansiLines) override;
-    bool ShowFolderOnClose() const override;
-    int MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) override;
+    ModalResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
+                           MsgButtons buttons) override;
     std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
     std::optional<std::string> BrowseForFolder(const std::string& title, const std::string& initialFolder) override;
     void OpenFolder(const std::string& path) override;
@@ -92,10 +86,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Runs a handler; an error that escapes it is shown in the stop box captioned
-    // kApplicationTitle and goes no further, so none crosses the event loop.
-    template <typename Handler> void Guarded(Handler&& handler);
+    // Binds the controls to the page logic's handlers by their object names.
     void ConnectHandlers();
+    QWidget* ControlNamed(const char* name);
     // Keeps the keyboard off Cancel when Next loses its enabled state under the focus.
     void MoveFocusIntoPage();
     // Radio buttons are one Tab stop, at the selected button.

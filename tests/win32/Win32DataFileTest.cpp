@@ -70,12 +70,12 @@ std::vector<std::wstring> TreeTexts(HWND tree) {
 TEST(Win32DataFile, ANamedDataFileGivesTheExampleFileByteForByteWithoutAskingOutlook) {
     ExampleDataFile store;
     Win32Harness w(Choice({store.Path}, true));
-    w.GoTo(pgFolders);
+    w.GoTo(Page::Folders);
     EXPECT_EQ(TreeTexts(w.Get("jvtvFoldersTree")), std::vector<std::wstring>{L"Contacts"});
-    w.GoTo(pgSave);
+    w.GoTo(Page::Save);
     w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
     w.Click("btnNext");
-    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
     EXPECT_EQ(ReadBytes(w.temp.File("CONTACTS.XML")), kvxtest::kExampleContactsFile);
     EXPECT_EQ(w.outlook.CallCount("Application.Connect"), 0);
     EXPECT_TRUE(w.dialogs.OpenFileTitles.empty());
@@ -84,7 +84,7 @@ TEST(Win32DataFile, ANamedDataFileGivesTheExampleFileByteForByteWithoutAskingOut
 
 TEST(Win32DataFile, TheLiveOutlookServesWhenNoFileIsNamed) {
     Win32Harness w(Choice({}, true), kExampleStore);
-    w.GoTo(pgFolders);
+    w.GoTo(Page::Folders);
     EXPECT_EQ(TreeTexts(w.Get("jvtvFoldersTree")), std::vector<std::wstring>{L"Contacts"});
     EXPECT_EQ(w.outlook.CallCount("Application.Connect"), 1);
     EXPECT_TRUE(w.dialogs.OpenFileTitles.empty());
@@ -122,7 +122,7 @@ TEST(Win32DataFile, WithoutALiveOutlookTheUserPicksAFile) {
             EXPECT_EQ(w.dialogs.Messages[i].Icon, MsgIcon::Error);
         }
         if (c.Served) {
-            EXPECT_EQ(w.form.CurrentPage(), pgFolders);
+            EXPECT_EQ(w.form.CurrentPage(), Page::Folders);
             EXPECT_EQ(TreeTexts(w.Get("jvtvFoldersTree")), std::vector<std::wstring>{L"Contacts"});
             EXPECT_EQ(w.dialogs.Messages.size(), c.ReasonBoxes);
         } else {

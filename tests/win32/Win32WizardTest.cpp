@@ -51,7 +51,7 @@ TEST(Win32Wizard, TransitionTable) {
 
 TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
     Win32Harness w;
-    w.GoTo(pgFolders);
+    w.GoTo(Page::Folders);
     // The tree view holds the one contact folder, ticked as the logic left it.
     const HWND tree = w.Get("jvtvFoldersTree");
     ASSERT_EQ(TreeView_GetCount(tree), 1u);
@@ -68,7 +68,7 @@ TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
     w.form.Logic().jvtvFoldersTreeClick();
     EXPECT_TRUE(w.Enabled("btnNext"));
 
-    w.GoTo(pgProcess);
+    w.GoTo(Page::Process);
     w.Click("btnProcess");
     EXPECT_EQ(w.form.LogLines(),
               (std::vector<std::wstring>{L"Folder \\Contacts :", L" - Adding contact Ann Lee",
@@ -78,7 +78,7 @@ TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
 
     w.Click("cbViewXML");
     w.Click("btnNext");
-    ASSERT_EQ(w.form.CurrentPage(), pgPreview);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Preview);
     std::vector<std::wstring> preview = Split(FromAnsi(kvxtest::kExampleContactsFile));
     preview.pop_back(); // the file's last line break
     EXPECT_EQ(Split(w.Text("mXML")), preview);
@@ -86,10 +86,10 @@ TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
     EXPECT_FALSE(IsWindowVisible(w.Get("mLog")));
 
     w.Click("btnNext");
-    ASSERT_EQ(w.form.CurrentPage(), pgSave);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Save);
     w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
     w.Click("btnNext");
-    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
     EXPECT_EQ(ReadBytes(w.temp.File("CONTACTS.XML")), kvxtest::kExampleContactsFile);
 
     w.Click("cbShowFolderOnClose");
@@ -125,7 +125,7 @@ TEST(Win32Wizard, ExistingFileModeAsksThroughTheRealDialog) {
                "    <contact>\r\n        <name>Ann Lee</name>\r\n    </contact>\r\n"
                "    <contact>\r\n        <name>Bob Stone</name>\r\n    </contact>\r\n</contacts>\r\n";
     }
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     w.Click("rdAppend");
     ASSERT_TRUE(w.Ticked("rdAppend"));
     EXPECT_FALSE(w.Ticked("rdNew"));
@@ -133,7 +133,7 @@ TEST(Win32Wizard, ExistingFileModeAsksThroughTheRealDialog) {
     w.dialogs.OpenFileAnswers.push_back(FromAnsi(existing));
     w.Click("btnBrowse");
     EXPECT_EQ(w.Text("edtXMLFile"), FromAnsi(existing));
-    w.GoTo(pgProcess);
+    w.GoTo(Page::Process);
 
     TfrmContactExistsDlg& dlg = w.form.frmContactExistsDlg();
     std::vector<std::wstring> questions;
@@ -205,11 +205,11 @@ TEST(Win32Wizard, FailingSaveShowsTheErrorAndStaysOnTheSavePage) {
     Win32Harness w;
     // A folder where the file would go: the write fails.
     std::filesystem::create_directory(w.temp.File("CONTACTS.XML"));
-    w.GoTo(pgSave);
+    w.GoTo(Page::Save);
     w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
     w.dialogs.YesNoAnswers.push_back(mrYes);
     w.Click("btnNext");
-    EXPECT_EQ(w.form.CurrentPage(), pgSave);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Save);
     ASSERT_FALSE(w.dialogs.Messages.empty());
     const ShownMessage& error = w.dialogs.Messages.back();
     EXPECT_EQ(error.Caption, L"kvx_importer");
@@ -220,7 +220,7 @@ TEST(Win32Wizard, FailingSaveShowsTheErrorAndStaysOnTheSavePage) {
 
 TEST(Win32Wizard, KeyboardEscIsCancelAndTheFocusNeverLandsOnCancel) {
     Win32Harness w;
-    w.GoTo(pgFolders);
+    w.GoTo(Page::Folders);
     SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("btnNext")), TRUE);
     ASSERT_EQ(GetFocus(), w.Get("btnNext"));
     // Unticking every folder disables Next under the focus (the logic's own handler, since
@@ -230,12 +230,12 @@ TEST(Win32Wizard, KeyboardEscIsCancelAndTheFocusNeverLandsOnCancel) {
     EXPECT_NE(GetFocus(), w.Get("btnCancel"));
     const ControlDef* focused = w.form.RowOf(GetFocus());
     ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->Page, pgFolders) << focused->Name;
+    EXPECT_EQ(focused->Page, Page::Folders) << focused->Name;
     // Esc through the dialog manager is a click on Cancel: the cancelled page.
     MSG esc{w.form.Handle(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
     esc.hwnd = GetFocus();
     EXPECT_TRUE(IsDialogMessageW(w.form.Handle(), &esc));
-    EXPECT_EQ(w.form.CurrentPage(), pgCancelled);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Cancelled);
 }
 
 // The real windows against the table the build wrote from the .ui file.
@@ -246,10 +246,10 @@ TEST(Win32Wizard, LayoutOfTheRealWindowsMatchesTheForm) {
     EXPECT_EQ(client.right, 427);
     EXPECT_EQ(client.bottom, 355);
     const ControlDef& pages = *kTForm1.Find("PageControl1");
-    for (int page : {pgWelcome, pgTarget}) {
+    for (int page : {Page::Welcome, Page::Target}) {
         w.GoTo(page);
         // Pages 0, 7 and 8 show no header band, so the page area starts higher by its height.
-        const int top = page == pgWelcome ? pages.Y - 49 : pages.Y;
+        const int top = page == Page::Welcome ? pages.Y - 49 : pages.Y;
         for (const ControlDef& row : kTForm1) {
             if (row.Container || (row.Page >= 0 && row.Page != page))
                 continue;
@@ -372,34 +372,34 @@ TEST(Win32Keyboard, FocusAndEnterAfterEachStep) {
              EXPECT_FALSE(IsWindowVisible(about.Handle()));
              focusOn(w, "btnNext");
          },
-         "btnNext", pgTarget},
+         "btnNext", Page::Target},
         // Proceed is disabled after the run under the focus, which moves on to the next
         // control in Tab order.
         {"after a run", kExampleStore, false,
          [&](Win32Harness& w) {
-             w.GoTo(pgProcess);
+             w.GoTo(Page::Process);
              focusOn(w, "btnProcess");
              PressKey(w.form.Handle(), VK_RETURN);
              EXPECT_FALSE(w.Enabled("btnProcess"));
          },
-         "cbViewXML", pgSave},
+         "cbViewXML", Page::Save},
         {"after a run with questions answered by Enter", kDuplicateStore, true,
          [&](Win32Harness& w) {
              TfrmContactExistsDlg& dlg = w.form.frmContactExistsDlg();
              ModalScript script(dlg.Handle(), {enter(dlg), enter(dlg)});
-             w.GoTo(pgProcess);
+             w.GoTo(Page::Process);
              focusOn(w, "btnProcess");
              PressKey(w.form.Handle(), VK_RETURN);
              EXPECT_EQ(script.Done(), 2u);
              EXPECT_FALSE(w.Enabled("btnProcess"));
          },
-         "cbViewXML", pgSave},
+         "cbViewXML", Page::Save},
         // A cancelled run leaves Proceed enabled and focused: Enter runs again.
         {"after a cancelled run", kDuplicateStore, true,
          [&](Win32Harness& w) {
              TfrmContactExistsDlg& dlg = w.form.frmContactExistsDlg();
              ModalScript script(dlg.Handle(), {[&] { PressKey(dlg.Handle(), VK_ESCAPE); }});
-             w.GoTo(pgProcess);
+             w.GoTo(Page::Process);
              focusOn(w, "btnProcess");
              PressKey(w.form.Handle(), VK_RETURN);
              EXPECT_EQ(script.Done(), 1u);
@@ -412,12 +412,12 @@ TEST(Win32Keyboard, FocusAndEnterAfterEachStep) {
         // Enter on Previous back to the first page: Previous is disabled under the focus.
         {"Previous to the first page", kExampleStore, false,
          [&](Win32Harness& w) {
-             w.GoTo(pgTarget);
+             w.GoTo(Page::Target);
              focusOn(w, "btnPrev");
              PressKey(w.form.Handle(), VK_RETURN);
-             ASSERT_EQ(w.form.CurrentPage(), pgWelcome);
+             ASSERT_EQ(w.form.CurrentPage(), Page::Welcome);
          },
-         "btnNext", pgTarget},
+         "btnNext", Page::Target},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -427,7 +427,7 @@ TEST(Win32Keyboard, FocusAndEnterAfterEachStep) {
                 << "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<contacts>\r\n    <contact>\r\n        "
                    "<name>Ann Lee</name>\r\n    </contact>\r\n    <contact>\r\n        <name>Bob "
                    "Stone</name>\r\n    </contact>\r\n</contacts>\r\n";
-            w.GoTo(pgTarget);
+            w.GoTo(Page::Target);
             w.Click("rdAppend");
             w.dialogs.OpenFileAnswers.push_back(FromAnsi(w.temp.File("CONTACTS.XML")));
             w.Click("btnBrowse");
@@ -451,15 +451,15 @@ TEST(Win32Keyboard, FocusAndEnterAfterEachStep) {
 
 TEST(Win32Keyboard, EnterIsNextUnlessAnotherButtonHasTheFocus) {
     Win32Harness w;
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("rdNew")), TRUE);
     ASSERT_EQ(GetFocus(), w.Get("rdNew"));
     EXPECT_TRUE(PressKey(w.form.Handle(), VK_RETURN));
-    EXPECT_EQ(w.form.CurrentPage(), pgFolders);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Folders);
     // On a push button, Enter presses that button: Previous goes back.
     SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("btnPrev")), TRUE);
     EXPECT_TRUE(PressKey(w.form.Handle(), VK_RETURN));
-    EXPECT_EQ(w.form.CurrentPage(), pgTarget);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Target);
     // Tab follows the form's order: from Cancel into the page, at the selected radio button.
     SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("btnCancel")), TRUE);
     EXPECT_TRUE(PressKey(w.form.Handle(), VK_TAB));
@@ -493,7 +493,7 @@ TEST(Win32Dialogs, AboutSetsItsVersionOnceAndKeepsOpenForTheHomepage) {
     EXPECT_EQ(w.dialogs.OpenedUrls,
               (std::vector<std::wstring>{L"https://homepage.test/kvx", L"https://homepage.test/kvx"}));
     EXPECT_FALSE(IsWindowVisible(about.Handle()));
-    EXPECT_EQ(w.form.CurrentPage(), pgWelcome);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Welcome);
 }
 
 TEST(Win32Dialogs, OverwriteQuestionAnswersEnterEscAndTheCloseBox) {
@@ -574,7 +574,7 @@ void Pump() {
 
 TEST(Win32Tree, AMouseClickOnTheBoxTogglesItAndReachesThePageLogic) {
     Win32Harness w;
-    w.GoTo(pgFolders);
+    w.GoTo(Page::Folders);
     const HWND tree = w.Get("jvtvFoldersTree");
     const HTREEITEM item = TreeView_GetRoot(tree);
     RECT text{};
@@ -609,15 +609,15 @@ namespace {
 // Walks the main window through every page to the finished one, calling at each.
 void TickViewXmlAndWalk(Win32Harness& w, const std::function<void(int)>& at) {
     w.TickViewXml();
-    for (int page = pgWelcome; page <= pgSave; ++page) {
+    for (int page = Page::Welcome; page <= Page::Save; ++page) {
         w.GoTo(page);
         ASSERT_EQ(w.form.CurrentPage(), page);
         at(page);
     }
     w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
     w.Click("btnNext");
-    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
-    at(pgFinished);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
+    at(Page::Finished);
 }
 
 // What a control's text needs in its own font and with the flags its control draws with,

@@ -88,7 +88,7 @@ TEST(DataFileFailures, ABadFileIsNamedWithItsReasonAndTheGoodOnesStay) {
         form.show();
         form.Controls().btnNext->click();
         form.Controls().btnNext->click();
-        ASSERT_EQ(form.CurrentPage(), pgFolders);
+        ASSERT_EQ(form.CurrentPage(), Page::Folders);
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(NodeTexts(form), std::vector<std::string>{"Friends"});
         EXPECT_TRUE(form.Controls().btnNext->isEnabled());
@@ -237,7 +237,7 @@ TEST(DataFileFailures, WarningsAreShownAfterTheTreeAndAfterTheRun) {
     // The live Outlook reports no files: its failure box is the one line.
     WizardHarness w;
     w.outlook.FailCall("Application.Connect", outlook::fake::FakeOutlook::kAlways);
-    w.GoTo(pgFolders);
+    w.GoTo(Page::Folders);
     ASSERT_EQ(w.shell.Messages.size(), 1u);
     EXPECT_EQ(w.shell.Messages[0].Text, "Cannot access the Outlook Contacts Folders.");
     EXPECT_FALSE(w.form.isVisible());

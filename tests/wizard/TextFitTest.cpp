@@ -45,7 +45,7 @@ TEST(TextFit, EveryTextFitsOnEveryPageAndDialog) {
     WizardHarness w;
     w.ui().cbViewXML->setChecked(true);
     // Each page sets its own header texts, so each is measured where it is shown.
-    for (int page = pgWelcome; page <= pgSave; ++page) {
+    for (const Page page : kvxtest::flow::kWalkedPages) {
         SCOPED_TRACE(page);
         w.GoTo(page);
         ASSERT_EQ(w.form.CurrentPage(), page);
@@ -53,12 +53,12 @@ TEST(TextFit, EveryTextFitsOnEveryPageAndDialog) {
     }
     w.shell.FolderAnswers.push_back(w.Dir());
     w.Next();
-    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
     EXPECT_EQ(CutTexts(w.form), std::vector<std::string>{});
 
     WizardHarness cancelled;
     cancelled.Cancel();
-    ASSERT_EQ(cancelled.form.CurrentPage(), pgCancelled);
+    ASSERT_EQ(cancelled.form.CurrentPage(), Page::Cancelled);
     EXPECT_EQ(CutTexts(cancelled.form), std::vector<std::string>{});
 
     TfrmContactExistsDlg& question = w.form.frmContactExistsDlg();

@@ -1,7 +1,8 @@
-#include "outlook/FolderTree.h"
+#include "wizard/logic/FoldersPage.h"
+
 #include "fake/FakeOutlook.h"
 #include "outlook/CodePage.h"
-#include "outlook/MemoryCheckTree.h"
+#include "wizard/logic/MemoryCheckTree.h"
 
 #include <gtest/gtest.h>
 
@@ -9,27 +10,20 @@
 #include <string>
 #include <vector>
 
-using namespace outlook;
-using namespace outlook::fake;
+using namespace wizard;
+using outlook::Utf16ToUtf8;
+using outlook::fake::FakeOutlook;
+using outlook::fake::ParseOutlookDescription;
 
 namespace {
 
-class RecordingView : public FolderPageView {
+class RecordingButtons : public FolderPageButtons {
 public:
-    bool newFile = true;
-    std::string openDialogFile;
     bool next = true, checkAll = true, uncheckAll = true; // as the form leaves them before the page
-    std::vector<std::string> events;                      // boxes shown and the window closed, in order
 
-    bool NewFileMode() const override { return newFile; }
-    std::string OpenDialogFileName() const override { return openDialogFile; }
     void SetNextEnabled(bool on) override { next = on; }
     void SetCheckAllEnabled(bool on) override { checkAll = on; }
     void SetUncheckAllEnabled(bool on) override { uncheckAll = on; }
-    void ShowErrorBox(const std::string& text, const std::string& caption) override {
-        events.push_back(caption + ": " + text);
-    }
-    void CloseMainWindow() override { events.push_back("close"); }
 };
 
 struct Row {
@@ -45,7 +39,7 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
 
 struct Page {
     explicit Page(const std::string& description)
-        : outlook(ParseOutlookDescription(description)), logic(outlook, tree, view, state) {}
+        : outlook(ParseOutlookDescription(description)), logic(outlook, tree, view) {}
 
     std::vector<Row> Rows() const {
         std::vector<Row> rows;
@@ -74,9 +68,8 @@ struct Page {
 
     FakeOutlook outlook;
     MemoryCheckTree tree;
-    RecordingView view;
-    FolderPageState state;
-    ContactFolderTree logic;
+    RecordingButtons view;
+    FoldersPage logic;
 };
 
 const char* const kWorkedExample = "store \"R\"\n"
@@ -90,9 +83,9 @@ const char* const kWorkedExample = "store \"R\"\n"
 
 } // namespace
 
-TEST(FolderTree, WorkedExampleNodeForNode) {
+TEST(FoldersPage, WorkedExampleNodeForNode) {
     Page page(kWorkedExample);
-    page.logic.FillFoldersTree();
+    EXPECT_TRUE(page.logic.Enter());
 
     const std::vector<Row> expected{
         {"C", -1, u"\\C"}, {"C1", 0, u"\\C\\C1"}, {"K", 0, u"\\K"}, {"C2", -1, u"\\C2"}, {"L", -1, u"\\S\\L"},
@@ -103,24 +96,23 @@ TEST(FolderTree, WorkedExampleNodeForNode) {
     EXPECT_TRUE(page.view.next);
     EXPECT_TRUE(page.view.checkAll);
     EXPECT_TRUE(page.view.uncheckAll);
-    EXPECT_TRUE(page.view.events.empty());
-    EXPECT_EQ(page.state.Tag, 1);
+    EXPECT_TRUE(page.logic.Built());
     EXPECT_TRUE(page.outlook.Connected());
-    ASSERT_NE(page.state.OutlookSession, nullptr);
+    ASSERT_NE(page.logic.Session(), nullptr);
 
     // Each record finds its folder again through the session.
-    const TFolderIds* k = page.tree.Record(page.tree.NodeAt(2));
+    const FolderIds* k = page.tree.Record(page.tree.NodeAt(2));
     EXPECT_EQ(k->EntryId, page.outlook.EntryIdOf({u"R", u"K"}));
     EXPECT_EQ(k->StoreId, page.outlook.StoreIdOf(u"R"));
-    const auto folder = page.state.OutlookSession->GetFolderFromID(k->EntryId, k->StoreId);
+    const auto folder = page.logic.Session()->GetFolderFromID(k->EntryId, k->StoreId);
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(folder->Name(), u"K");
-    const TFolderIds* l = page.tree.Record(page.tree.NodeAt(4));
+    const FolderIds* l = page.tree.Record(page.tree.NodeAt(4));
     EXPECT_EQ(l->StoreId, page.outlook.StoreIdOf(u"S"));
     EXPECT_NE(l->StoreId, k->StoreId);
 }
 
-TEST(FolderTree, WalkShapes) {
+TEST(FoldersPage, WalkShapes) {
     const struct {
         const char* name;
         std::string description;
@@ -154,30 +146,27 @@ TEST(FolderTree, WalkShapes) {
     };
     for (const auto& c : cases) {
         Page page(c.description);
-        page.logic.FillFoldersTree();
+        EXPECT_TRUE(page.logic.Enter());
         EXPECT_EQ(page.Rows(), c.rows) << c.name;
-        EXPECT_TRUE(page.view.events.empty()) << c.name;
     }
 }
 
-TEST(FolderTree, NoContactFolderLeavesEverythingDisabled) {
+TEST(FoldersPage, NoContactFolderLeavesEverythingDisabled) {
     Page page("store \"S\"\n  folder \"Inbox\" IPF.Note\n    folder \"Sub\"\nstore \"T\" IPF.Task\n");
-    page.logic.FillFoldersTree();
+    EXPECT_TRUE(page.logic.Enter());
     EXPECT_EQ(page.tree.Count(), 0);
     EXPECT_FALSE(page.view.next);
     EXPECT_FALSE(page.view.checkAll);
     EXPECT_FALSE(page.view.uncheckAll);
-    EXPECT_TRUE(page.view.events.empty());
 
     page.view.next = true; // whatever state the page left behind
-    page.logic.FillFoldersTree();
+    EXPECT_TRUE(page.logic.Enter());
     EXPECT_FALSE(page.view.next);
 }
 
-TEST(FolderTree, LaterEntriesOnlyRecount) {
+TEST(FoldersPage, LaterEntriesOnlyRecount) {
     Page page(kWorkedExample);
-    page.view.newFile = true;
-    page.logic.FillFoldersTree();
+    EXPECT_TRUE(page.logic.Enter());
     const std::size_t callsAfterBuild = page.outlook.Calls().size();
     const std::vector<Row> rows = page.Rows();
 
@@ -185,15 +174,12 @@ TEST(FolderTree, LaterEntriesOnlyRecount) {
     EXPECT_EQ(page.Ticked(), 0);
     EXPECT_FALSE(page.view.next);
 
-    // Back to page 1, a change of mode and a browse, then forward again.
-    page.view.newFile = false;
-    page.view.openDialogFile = "E:\\PSP\\Data\\CONTACTS.XML";
-    page.logic.FillFoldersTree();
+    // Back, then forward again.
+    EXPECT_TRUE(page.logic.Enter());
     EXPECT_EQ(page.outlook.Calls().size(), callsAfterBuild);
     EXPECT_EQ(page.Rows(), rows);
     EXPECT_EQ(page.Ticked(), 0);
     EXPECT_FALSE(page.view.next);
-    EXPECT_EQ(page.state.ContactsFolder, "");
 
     // A tick by mouse enables Next; "Check all" ticks the nodes the user left unticked.
     page.tree.ClickBox(page.tree.NodeAt(3));
@@ -211,31 +197,7 @@ TEST(FolderTree, LaterEntriesOnlyRecount) {
     EXPECT_EQ(page.Ticked(), 0);
 }
 
-TEST(FolderTree, ContactsFolderIsTheFolderOfTheBrowsedFile) {
-    const struct {
-        bool newFile;
-        std::string browsed;
-        std::string folder;
-    } cases[] = {
-        {true, "E:\\PSP\\Data\\CONTACTS.XML", ""},
-        {false, "E:\\PSP\\Data\\CONTACTS.XML", "E:\\PSP\\Data\\"},
-        {false, "", ""}, // Browse never used: a typed name does not count
-        {false, "CONTACTS.XML", ""},
-        {false, "E:CONTACTS.XML", "E:"},
-        {false, "/media/psp/PSP/DATA/CONTACTS.XML", "/media/psp/PSP/DATA/"},
-        {false, "/mnt/a\\b/c:d\\CONTACTS.XML", "/mnt/a\\b/c:d\\"},
-        {false, "/CONTACTS.XML", "/"},
-    };
-    for (const auto& c : cases) {
-        Page page(kWorkedExample);
-        page.view.newFile = c.newFile;
-        page.view.openDialogFile = c.browsed;
-        page.logic.FillFoldersTree();
-        EXPECT_EQ(page.state.ContactsFolder, c.folder) << c.browsed;
-    }
-}
-
-TEST(FolderTree, RangeErrorIsSwallowedAndTheTreeStaysAsFarAsItGot) {
+TEST(FoldersPage, RangeErrorIsSwallowedAndTheTreeStaysAsFarAsItGot) {
     const struct {
         const char* member;
         int occurrence;
@@ -250,7 +212,7 @@ TEST(FolderTree, RangeErrorIsSwallowedAndTheTreeStaysAsFarAsItGot) {
     for (const auto& c : cases) {
         Page page(kWorkedExample);
         page.outlook.FailCallWithRangeError(c.member, c.occurrence);
-        page.logic.FillFoldersTree();
+        EXPECT_TRUE(page.logic.Enter());
         const std::string name = std::string(c.member) + " #" + std::to_string(c.occurrence);
         EXPECT_EQ(page.tree.Count(), c.nodes) << name;
         EXPECT_EQ(page.Ticked(), 0) << name;
@@ -258,16 +220,15 @@ TEST(FolderTree, RangeErrorIsSwallowedAndTheTreeStaysAsFarAsItGot) {
         EXPECT_FALSE(page.view.next) << name;
         EXPECT_FALSE(page.view.checkAll) << name;
         EXPECT_FALSE(page.view.uncheckAll) << name;
-        EXPECT_TRUE(page.view.events.empty()) << name;
-        EXPECT_EQ(page.state.Tag, 1) << name;
+        EXPECT_TRUE(page.logic.Built()) << name;
     }
 
     // The build is not tried again; ticking a node by hand still enables Next.
     Page page(kWorkedExample);
     page.outlook.FailCallWithRangeError("Folders.GetNext", 5);
-    page.logic.FillFoldersTree();
+    EXPECT_TRUE(page.logic.Enter());
     const std::size_t calls = page.outlook.Calls().size();
-    page.logic.FillFoldersTree();
+    EXPECT_TRUE(page.logic.Enter());
     EXPECT_EQ(page.outlook.Calls().size(), calls);
     EXPECT_FALSE(page.view.next);
     page.tree.ClickBox(page.tree.NodeAt(2));
@@ -275,24 +236,23 @@ TEST(FolderTree, RangeErrorIsSwallowedAndTheTreeStaysAsFarAsItGot) {
     EXPECT_TRUE(page.view.next);
 }
 
-TEST(FolderTree, OtherErrorsShowTheMessageThenClose) {
+// The wizard cannot go on then; it says so and closes (the logic's own tests).
+TEST(FoldersPage, OtherErrorsFailTheBuild) {
     const char* const members[] = {"Application.Connect", "Application.Session", "NameSpace.Folders",
                                    "MAPIFolder.StoreID", "Folders.Count"};
     for (const char* member : members) {
         Page page(kWorkedExample);
         page.outlook.FailCall(member, FakeOutlook::kAlways, static_cast<std::int32_t>(0x80040154u));
-        page.logic.FillFoldersTree();
-        const std::vector<std::string> expected{"Error: Cannot access the Outlook Contacts Folders.", "close"};
-        EXPECT_EQ(page.view.events, expected) << member;
-        EXPECT_EQ(page.state.Tag, 1) << member;
+        EXPECT_FALSE(page.logic.Enter()) << member;
+        EXPECT_TRUE(page.logic.Built()) << member;
         EXPECT_FALSE(page.view.next) << member;
         EXPECT_FALSE(page.view.checkAll) << member;
     }
 }
 
-TEST(FolderTree, ReleaseFreesEveryRecordOnce) {
+TEST(FoldersPage, ReleaseFreesEveryRecordOnce) {
     Page page(kWorkedExample);
-    page.logic.FillFoldersTree();
+    EXPECT_TRUE(page.logic.Enter());
     page.logic.ReleaseRecords();
     for (int i = 0; i < page.tree.Count(); ++i) {
         EXPECT_EQ(page.tree.Record(page.tree.NodeAt(i)), nullptr);
@@ -305,7 +265,7 @@ TEST(MemoryCheckTree, LaterNodesCanTakeLowerIndices) {
     MemoryCheckTree tree;
     const CheckTreeNode a = tree.AddNode({}, "a", nullptr);
     const CheckTreeNode b = tree.AddNode({}, "b", nullptr);
-    const CheckTreeNode a1 = tree.AddNode(a, "a1", std::make_unique<TFolderIds>());
+    const CheckTreeNode a1 = tree.AddNode(a, "a1", std::make_unique<FolderIds>());
     EXPECT_EQ(tree.IndexOf(a1), 1);
     EXPECT_EQ(tree.IndexOf(b), 2);
     tree.SetChecked(a, true);
@@ -317,5 +277,5 @@ TEST(MemoryCheckTree, LaterNodesCanTakeLowerIndices) {
     tree.Expand(a);
     EXPECT_FALSE(tree.Expanded(a1));
     // The folder-tree build swallows exactly this kind, as it does for the window's tree.
-    EXPECT_THROW(tree.NodeAt(3), ERangeError);
+    EXPECT_THROW(tree.NodeAt(3), outlook::ERangeError);
 }

@@ -1,0 +1,47 @@
+// The check-box tree of the folders page as the page logic sees it: each window brings
+// its own widget behind this interface, the tests an in-memory tree.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace wizard {
+
+// What a tree node keeps to find its folder again and to name it in the import log.
+struct FolderIds {
+    std::u16string EntryId;
+    std::u16string StoreId;
+    std::u16string FolderPath;
+};
+
+// Opaque reference to a node of a CheckTree; valid until the tree is destroyed.
+struct CheckTreeNode {
+    void* p = nullptr;
+    explicit operator bool() const { return p != nullptr; }
+    bool operator==(const CheckTreeNode&) const = default;
+};
+
+// A tree whose nodes carry a text, a FolderIds record and an independent tick
+// (ticking a node never changes its parent or children). Index order is pre-order.
+class CheckTree {
+public:
+    virtual ~CheckTree() = default;
+    virtual int Count() const = 0;
+    // An index outside the tree raises outlook::ERangeError, as a list index out of
+    // bounds does in the folder walk.
+    virtual CheckTreeNode NodeAt(int index) const = 0;
+    // Adds the node as the last child of parent, or as the last top-level node when
+    // parent is empty.
+    virtual CheckTreeNode AddNode(CheckTreeNode parent, const std::string& text, std::unique_ptr<FolderIds> record) = 0;
+    virtual std::string Text(CheckTreeNode node) const = 0;
+    virtual CheckTreeNode Parent(CheckTreeNode node) const = 0;
+    virtual bool Checked(CheckTreeNode node) const = 0;
+    virtual void SetChecked(CheckTreeNode node, bool on) = 0;
+    // Expands the node alone, not its descendants.
+    virtual void Expand(CheckTreeNode node) = 0;
+    virtual bool Expanded(CheckTreeNode node) const = 0;
+    virtual const FolderIds* Record(CheckTreeNode node) const = 0; // nullptr once released
+    virtual std::unique_ptr<FolderIds> TakeRecord(CheckTreeNode node) = 0;
+};
+
+} // namespace wizard
