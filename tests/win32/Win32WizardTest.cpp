@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace wizard::win32::test {
 namespace {
@@ -207,7 +208,7 @@ TEST(Win32Wizard, FailingSaveShowsTheErrorAndStaysOnTheSavePage) {
     std::filesystem::create_directory(w.temp.File("CONTACTS.XML"));
     w.GoTo(Page::Save);
     w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
-    w.dialogs.YesNoAnswers.push_back(mrYes);
+    w.dialogs.YesNoAnswers.push_back(ModalResult::Yes);
     w.Click("btnNext");
     EXPECT_EQ(w.form.CurrentPage(), Page::Save);
     ASSERT_FALSE(w.dialogs.Messages.empty());
@@ -230,7 +231,7 @@ TEST(Win32Wizard, KeyboardEscIsCancelAndTheFocusNeverLandsOnCancel) {
     EXPECT_NE(GetFocus(), w.Get("btnCancel"));
     const ControlDef* focused = w.form.RowOf(GetFocus());
     ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->Page, Page::Folders) << focused->Name;
+    EXPECT_EQ(focused->Page, static_cast<int>(Page::Folders)) << focused->Name;
     // Esc through the dialog manager is a click on Cancel: the cancelled page.
     MSG esc{w.form.Handle(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
     esc.hwnd = GetFocus();
@@ -246,12 +247,12 @@ TEST(Win32Wizard, LayoutOfTheRealWindowsMatchesTheForm) {
     EXPECT_EQ(client.right, 427);
     EXPECT_EQ(client.bottom, 355);
     const ControlDef& pages = *kTForm1.Find("PageControl1");
-    for (int page : {Page::Welcome, Page::Target}) {
+    for (const Page page : {Page::Welcome, Page::Target}) {
         w.GoTo(page);
         // Pages 0, 7 and 8 show no header band, so the page area starts higher by its height.
         const int top = page == Page::Welcome ? pages.Y - 49 : pages.Y;
         for (const ControlDef& row : kTForm1) {
-            if (row.Container || (row.Page >= 0 && row.Page != page))
+            if (row.Container || (row.Page >= 0 && row.Page != static_cast<int>(page)))
                 continue;
             SCOPED_TRACE(row.Name);
             const HWND control = w.Get(row.Name);
@@ -337,9 +338,9 @@ TEST(Win32Keyboard, FocusAndEnterAfterEachStep) {
         // Run with the main window active; returns what the modal windows were asked.
         std::function<void(Win32Harness&)> Steps;
         std::string Focus;
-        int PageAfterEnter; // kEnterTried: the steps tried Enter on the focused button
+        std::optional<Page> PageAfterEnter; // kEnterTried: the steps tried Enter on the focused button
     };
-    constexpr int kEnterTried = -1;
+    const std::optional<Page> kEnterTried;
     auto focusOn = [](Win32Harness& w, const char* name) {
         SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get(name)), TRUE);
     };
@@ -444,7 +445,7 @@ TEST(Win32Keyboard, FocusAndEnterAfterEachStep) {
         if (c.PageAfterEnter != kEnterTried) {
             w.dialogs.FolderAnswers.push_back(std::nullopt);
             PressKey(w.form.Handle(), VK_RETURN);
-            EXPECT_EQ(w.form.CurrentPage(), c.PageAfterEnter);
+            EXPECT_EQ(w.form.CurrentPage(), *c.PageAfterEnter);
         }
     }
 }
@@ -502,29 +503,29 @@ TEST(Win32Dialogs, OverwriteQuestionAnswersEnterEscAndTheCloseBox) {
     struct Case {
         const char* Name;
         std::function<void()> Answer;
-        int Result;
+        importer::DuplicateAnswer Result;
         bool ApplyForAll;
     };
     const std::vector<Case> cases = {
         // The first showing starts on the check box, where Enter answers No.
-        {"Enter on the check box", [&] { PressKey(dlg.Handle(), VK_RETURN); }, mrNo, false},
+        {"Enter on the check box", [&] { PressKey(dlg.Handle(), VK_RETURN); }, importer::DuplicateAnswer::Skip, false},
         {"tick, then Yes",
          [&] {
              SendMessageW(dlg.Control("cbKeepAnswer"), BM_CLICK, 0, 0);
              SendMessageW(dlg.Control("Button1"), BM_CLICK, 0, 0);
          },
-         mrYes, true},
+         importer::DuplicateAnswer::Overwrite, true},
         // The focus is back on Yes, where it was when the window closed: Enter answers Yes.
-        {"Enter again", [&] { PressKey(dlg.Handle(), VK_RETURN); }, mrYes, true},
-        {"Esc", [&] { PressKey(dlg.Handle(), VK_ESCAPE); }, mrCancel, true},
-        {"close box", [&] { SendMessageW(dlg.Handle(), WM_CLOSE, 0, 0); }, mrCancel, true},
+        {"Enter again", [&] { PressKey(dlg.Handle(), VK_RETURN); }, importer::DuplicateAnswer::Overwrite, true},
+        {"Esc", [&] { PressKey(dlg.Handle(), VK_ESCAPE); }, importer::DuplicateAnswer::Cancel, true},
+        {"close box", [&] { SendMessageW(dlg.Handle(), WM_CLOSE, 0, 0); }, importer::DuplicateAnswer::Cancel, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ModalScript script(dlg.Handle(), {c.Answer});
-        const TfrmContactExistsDlg::Answer answer = dlg.Ask("The contact Ann Lee already exists.");
+        const importer::DuplicateReply answer = dlg.Ask("The contact Ann Lee already exists.");
         EXPECT_EQ(script.Done(), 1u);
-        EXPECT_EQ(answer.Result, c.Result);
+        EXPECT_EQ(answer.Answer, c.Result);
         EXPECT_EQ(answer.ApplyForAll, c.ApplyForAll);
     }
     w.form.ClearApplyForAll();
@@ -607,9 +608,9 @@ namespace wizard::win32::test {
 namespace {
 
 // Walks the main window through every page to the finished one, calling at each.
-void TickViewXmlAndWalk(Win32Harness& w, const std::function<void(int)>& at) {
+void TickViewXmlAndWalk(Win32Harness& w, const std::function<void(Page)>& at) {
     w.TickViewXml();
-    for (int page = Page::Welcome; page <= Page::Save; ++page) {
+    for (const Page page : kvxtest::flow::kWalkedPages) {
         w.GoTo(page);
         ASSERT_EQ(w.form.CurrentPage(), page);
         at(page);
@@ -680,7 +681,7 @@ TEST(Win32Layout, EveryTextFitsItsControlInTheFontWineUses) {
                 if (std::string o = Overflow(window.Control(row.Name), row); !o.empty())
                     overflows.push_back(where + " " + form.Class + "." + o);
     };
-    TickViewXmlAndWalk(w, [&](int page) { check(w.form, kTForm1, "page " + std::to_string(page)); });
+    TickViewXmlAndWalk(w, [&](Page page) { check(w.form, kTForm1, "page " + std::to_string(static_cast<int>(page))); });
     Win32Harness cancelled;
     cancelled.Click("btnCancel");
     check(cancelled.form, kTForm1, "cancelled");

@@ -463,7 +463,7 @@ INT_PTR FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-int FormWindow::ShowModal() {
+ModalResult FormWindow::ShowModal() {
     if (owner_ != nullptr) {
         RECT o{}, w{};
         GetWindowRect(owner_, &o);
@@ -479,7 +479,7 @@ int FormWindow::ShowModal() {
     if (owner_ != nullptr)
         EnableWindow(owner_, FALSE);
     modal_ = true;
-    modalResult_ = 0;
+    modalResult_ = ModalResult::None;
     ShowWindow(hwnd_, SW_SHOW);
     // The window is only hidden between showings, so the focus returns where it was.
     if (const HWND first = lastFocus_ != nullptr ? lastFocus_ : FirstFocus())
@@ -506,7 +506,7 @@ int FormWindow::ShowModal() {
     return modalResult_;
 }
 
-void FormWindow::EndModal(int result) {
+void FormWindow::EndModal(ModalResult result) {
     const HWND focus = GetFocus();
     if (focus != nullptr && IsChild(hwnd_, focus))
         lastFocus_ = focus;

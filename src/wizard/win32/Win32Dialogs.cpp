@@ -39,12 +39,12 @@ std::wstring FileDialogFilter(const std::wstring& filter) {
     return pairs;
 }
 
-int SystemDialogs::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, MsgIcon icon,
-                              MsgButtons buttons) {
+ModalResult SystemDialogs::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, MsgIcon icon,
+                                      MsgButtons buttons) {
     UINT style = buttons == MsgButtons::YesNo ? MB_YESNO : MB_OK;
     style |= icon == MsgIcon::Error ? MB_ICONERROR : icon == MsgIcon::Warning ? MB_ICONWARNING : MB_ICONINFORMATION;
     const int result = MessageBoxW(owner, text.c_str(), caption.c_str(), style);
-    return result == IDYES ? mrYes : result == IDNO ? mrNo : mrOk;
+    return result == IDYES ? ModalResult::Yes : result == IDNO ? ModalResult::No : ModalResult::Ok;
 }
 
 std::optional<std::wstring> SystemDialogs::OpenFile(HWND owner, const std::wstring& title, const std::wstring& filter,
