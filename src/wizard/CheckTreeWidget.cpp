@@ -2,8 +2,6 @@
 
 #include "wizard/TextCodec.h"
 
-#include "outlook/ObjectModel.h"
-
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -42,10 +40,7 @@ int TCheckTree::Count() const {
 }
 
 CheckTreeNode TCheckTree::NodeAt(int index) const {
-    const auto& nodes = PreOrder();
-    if (index < 0 || static_cast<std::size_t>(index) >= nodes.size())
-        throw outlook::ERangeError("List index out of bounds (" + std::to_string(index) + ")");
-    return CheckTreeNode{nodes[static_cast<std::size_t>(index)]};
+    return NodeInPreOrder(PreOrder(), index);
 }
 
 CheckTreeNode TCheckTree::AddNode(CheckTreeNode parent, const std::string& text, std::unique_ptr<FolderIds> record) {

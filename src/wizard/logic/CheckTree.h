@@ -2,8 +2,12 @@
 // its own widget behind this interface, the tests an in-memory tree.
 #pragma once
 
+#include "outlook/ObjectModel.h"
+
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wizard {
 
@@ -27,8 +31,7 @@ class CheckTree {
 public:
     virtual ~CheckTree() = default;
     virtual int Count() const = 0;
-    // An index outside the tree raises outlook::ERangeError, as a list index out of
-    // bounds does in the folder walk.
+    // An index outside the tree raises outlook::ERangeError (NodeInPreOrder).
     virtual CheckTreeNode NodeAt(int index) const = 0;
     // Adds the node as the last child of parent, or as the last top-level node when
     // parent is empty.
@@ -43,5 +46,14 @@ public:
     virtual const FolderIds* Record(CheckTreeNode node) const = 0; // nullptr once released
     virtual std::unique_ptr<FolderIds> TakeRecord(CheckTreeNode node) = 0;
 };
+
+// The node at index of a tree's nodes in pre-order. An index outside them raises the
+// error of a list index out of bounds, which the folder walk swallows, so every tree
+// fails alike.
+template <typename Item> CheckTreeNode NodeInPreOrder(const std::vector<Item>& order, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= order.size())
+        throw outlook::ERangeError("List index out of bounds (" + std::to_string(index) + ")");
+    return CheckTreeNode{order[static_cast<std::size_t>(index)]};
+}
 
 } // namespace wizard

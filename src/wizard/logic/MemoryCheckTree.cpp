@@ -1,7 +1,5 @@
 #include "wizard/logic/MemoryCheckTree.h"
 
-#include "outlook/ObjectModel.h"
-
 #include <stdexcept>
 
 namespace wizard {
@@ -50,12 +48,7 @@ int MemoryCheckTree::Count() const {
 }
 
 CheckTreeNode MemoryCheckTree::NodeAt(int index) const {
-    const auto& order = Order();
-    if (index < 0 || static_cast<std::size_t>(index) >= order.size()) {
-        // The same error as the window's tree, so that the folder-tree build treats both alike.
-        throw outlook::ERangeError("List index out of bounds (" + std::to_string(index) + ")");
-    }
-    return CheckTreeNode{order[static_cast<std::size_t>(index)]};
+    return NodeInPreOrder(Order(), index);
 }
 
 CheckTreeNode MemoryCheckTree::AddNode(CheckTreeNode parent, const std::string& text,

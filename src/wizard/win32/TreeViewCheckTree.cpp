@@ -1,6 +1,5 @@
 #include "wizard/win32/TreeViewCheckTree.h"
 
-#include "outlook/ObjectModel.h"
 #include "wizard/win32/Win32Text.h"
 
 #include <stdexcept>
@@ -40,10 +39,7 @@ int TreeViewCheckTree::Count() const {
 }
 
 CheckTreeNode TreeViewCheckTree::NodeAt(int index) const {
-    const auto& order = PreOrder();
-    if (index < 0 || static_cast<std::size_t>(index) >= order.size())
-        throw outlook::ERangeError("List index out of bounds (" + std::to_string(index) + ")");
-    return CheckTreeNode{order[static_cast<std::size_t>(index)]};
+    return NodeInPreOrder(PreOrder(), index);
 }
 
 CheckTreeNode TreeViewCheckTree::AddNode(CheckTreeNode parent, const std::string& text,

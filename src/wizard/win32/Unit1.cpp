@@ -69,7 +69,9 @@ void TForm1::OnCommand(const ControlDef& row, int code) {
     // A button's BN_CLICKED and a label's STN_CLICKED are the same code.
     static_assert(BN_CLICKED == STN_CLICKED);
     if (code == EN_CHANGE) {
-        Dispatch(row.Name, ControlEvent::Change, {false, ToAnsi(Text(Control(row.Name)))});
+        // Every line added to the log changes it too; its text is read only for a handler.
+        for (const EventBinding* binding : WizardLogic::BindingsOf(row.Name, ControlEvent::Change))
+            logic_->Dispatch(*binding, {false, ToAnsi(Text(Control(row.Name)))});
         return;
     }
     if (code != BN_CLICKED)
