@@ -5,8 +5,6 @@
 #include "import/ImportRun.h"
 
 #include "ImportAll.h"
-#include "outlook/FolderTree.h"
-#include "outlook/MemoryCheckTree.h"
 #include "outlook/files/DataFiles.h"
 
 #include <benchmark/benchmark.h>

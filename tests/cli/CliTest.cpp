@@ -5,9 +5,8 @@
 #include "import/ImportRun.h"
 #include "outlook/CodePage.h"
 #include "outlook/FolderTree.h"
-#include "outlook/MemoryCheckTree.h"
 
-#include "SilentFolderPage.h"
+#include "ImportAll.h"
 
 #include "ProgramRun.h"
 
@@ -72,23 +71,19 @@ private:
 Reference RunReference(const fs::path& store, bool skipNoEmail, bool useEmail,
                        importer::DuplicateAnswer duplicateAnswer, const std::string& append = {}) {
     auto outlookApp = outlook::fake::FakeOutlook::Load(store.string());
-    outlook::MemoryCheckTree tree;
-    kvxtest::SilentFolderPage folderView;
-    outlook::FolderPageState folderState;
-    outlook::ContactFolderTree folders(*outlookApp, tree, folderView, folderState);
-    folders.FillFoldersTree();
+    outlookApp->Connect();
+    const std::shared_ptr<outlook::NameSpace> session = outlookApp->Session();
 
     TJvSimpleXML document;
     document.SetIndentString("    ");
     importer::ImportRequest request;
-    request.Folders = importer::TickedFolders(tree);
+    request.Folders = kvxtest::AllContactFolders(*session);
     if (!append.empty())
         request.AppendFile = append;
     request.AddNoEmails = !skipNoEmail;
     request.UseEmail = useEmail;
     Always sink(duplicateAnswer);
-    const importer::ImportOutcome outcome =
-        importer::ImportContacts(document, folderState.OutlookSession.get(), request, sink);
+    const importer::ImportOutcome outcome = importer::ImportContacts(document, session.get(), request, sink);
     // The ending goes to the log as well; the box of an empty run goes to standard error.
     for (const std::string& line : importer::EndingLines(outcome))
         sink.Log(line);
