@@ -249,6 +249,10 @@ std::unique_ptr<OutlookApplication> OpenOutlook(const Options& o, std::map<std::
 } // namespace
 
 void ReportError(const std::string& utf8) {
+    Error(utf8);
+}
+
+void ReportErrorLines(const std::string& utf8) {
     std::size_t start = 0;
     for (std::size_t end; (end = utf8.find('\n', start)) != std::string::npos; start = end + 1)
         Error(utf8.substr(start, end - start));
@@ -266,7 +270,7 @@ int RunImport(const Options& o) {
     try {
         application->Connect();
     } catch (const std::exception& e) {
-        ReportError(e.what());
+        ReportErrorLines(e.what());
         Error("Cannot access the Outlook Contacts Folders.");
         return kExitUnreadable;
     }
@@ -347,7 +351,7 @@ int RunImport(const Options& o) {
     } catch (const std::exception& e) {
         progress.Wipe();
         PrintWarnings(*application);
-        ReportError(e.what());
+        ReportErrorLines(e.what());
         return kExitUnreadable;
     }
     progress.Wipe();

@@ -17,7 +17,9 @@ inline constexpr int kExitNotSaved = 4;
 // The exit status. Raises StdoutError when standard output refuses the listing or the XML.
 int RunImport(const Options& options);
 
-// "kvx-import: " and the text on standard error, once per line of a text of several.
+// "kvx-import: " and the text on standard error.
 void ReportError(const std::string& utf8);
+// The same for each line of a message of several (one per data file, say).
+void ReportErrorLines(const std::string& utf8);
 
 } // namespace cli

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         cli::ReportError(e.Message);
         return cli::kExitNotSaved;
     } catch (const std::exception& e) {
-        cli::ReportError(e.what());
+        cli::ReportErrorLines(e.what());
         return cli::kExitUnreadable;
     }
     return status;

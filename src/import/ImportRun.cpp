@@ -102,7 +102,7 @@ void Run::ImportFolder(outlook::MAPIFolder& folder, std::int32_t& added, std::in
                 TellLeftOut(ToDocumentText(fullName), unwritable);
             if ((addNoEmails || hasEmail) && named) {
                 const std::string fileAs8 = ToDocumentText(contact->Get(ContactProperty::FileAs));
-                const std::string fullName8 = ToDocumentText(contact->Get(ContactProperty::FullName));
+                const std::string fullName8 = ToDocumentText(fullName);
 
                 TJvSimpleXMLElem& root = document_.Root();
                 const int match = index_.FindExistingContact(fullName8, fileAs8);

@@ -5,6 +5,7 @@
 #include "outlook/MemoryCheckTree.h"
 
 #include "ImportAll.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,14 @@ namespace {
 using Lines = std::vector<std::string>;
 using outlook::fake::FakeOutlook;
 
-// A temporary CONTACTS.XML, removed with the test.
+// A CONTACTS.XML in a folder of its own, removed with the test.
 class TempFile {
 public:
-    explicit TempFile(const std::string& bytes) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("kvx_import_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".XML");
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    std::string Path() const { return path_.string(); }
+    explicit TempFile(const std::string& bytes) { std::ofstream(Path(), std::ios::binary) << bytes; }
+    std::string Path() const { return folder_.File("CONTACTS.XML"); }
 
 private:
-    std::filesystem::path path_;
+    kvxtest::TempFolder folder_;
 };
 
 class ImportRunTest : public ::testing::Test {
@@ -421,7 +416,6 @@ TEST_F(ImportRunTest, OutlookIsReadOnlyAsFarAsTheDecisionsNeed) {
                                                              {"Ann", "Email2Address"},
                                                              {"Ann", "FullName"},
                                                              {"Ann", "FileAs"},
-                                                             {"Ann", "FullName"},
                                                              {"Ann", "Email1Address"},
                                                              {"Ann", "Email2Address"},
                                                              {"Ann", "Email2DisplayName"},
@@ -440,8 +434,7 @@ TEST_F(ImportRunTest, OutlookIsReadOnlyAsFarAsTheDecisionsNeed) {
                                                              {"", "FullName"},
                                                              {"ANN", "Email1Address"},
                                                              {"ANN", "FullName"},
-                                                             {"ANN", "FileAs"},
-                                                             {"ANN", "FullName"}}));
+                                                             {"ANN", "FileAs"}}));
     // The skipped duplicate leaves no line and no count.
     EXPECT_EQ(sink_.Lines, (Lines{"Folder \\Personal Folders\\Contacts :", " - Adding contact Ann",
                                   "--> New : 1, Overwrote : 0", ""}));

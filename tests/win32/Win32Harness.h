@@ -5,7 +5,7 @@
 #include "ExampleContacts.h"
 #include "PageFlowTable.h"
 #include "fake/FakeOutlook.h"
-#include "fake/StoreDescription.h"
+#include "storedescription/StoreDescription.h"
 #include "wizard/win32/Unit1.h"
 #include "wizard/win32/Win32Text.h"
 
