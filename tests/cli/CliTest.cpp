@@ -57,9 +57,7 @@ struct Reference {
 class Always : public importer::ImportSink {
 public:
     explicit Always(importer::DuplicateAnswer answer) : answer_(answer) {}
-    void Log(const std::string& line) override {
-        log.push_back(outlook::SystemCodePageToUtf8(line));
-    }
+    void Log(const std::string& line) override { log.push_back(outlook::SystemCodePageToUtf8(line)); }
     importer::DuplicateReply AskDuplicate(const std::string&) override {
         return {answer_, answer_ != importer::DuplicateAnswer::Cancel};
     }
