@@ -4,9 +4,8 @@
 #include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
 #include "outlook/FolderTree.h"
-#include "outlook/MemoryCheckTree.h"
 
-#include "SilentFolderPage.h"
+#include "ImportAll.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,12 +64,10 @@ void BM_ImportNewDocument(benchmark::State& state) {
     const long count = state.range(0);
     outlook::fake::FakeOutlook fake(Store(count));
     fake.SetLogging(false); // its log would grow with every read and cost more than the import
-    outlook::MemoryCheckTree tree;
-    kvxtest::SilentFolderPage folderPage;
-    outlook::FolderPageState folderState;
-    outlook::ContactFolderTree(fake, tree, folderPage, folderState).FillFoldersTree();
+    fake.Connect();
+    const std::shared_ptr<outlook::NameSpace> session = fake.Session();
     importer::ImportRequest request;
-    request.Folders = importer::TickedFolders(tree);
+    request.Folders = kvxtest::AllContactFolders(*session);
     YesSink sink;
 
     int contacts = 0;
@@ -79,7 +76,7 @@ void BM_ImportNewDocument(benchmark::State& state) {
         state.PauseTiming();
         auto document = std::make_unique<TJvSimpleXML>();
         state.ResumeTiming();
-        importer::ImportContacts(*document, folderState.OutlookSession.get(), request, sink);
+        importer::ImportContacts(*document, session.get(), request, sink);
         state.PauseTiming();
         contacts = document->Root().ChildCount();
         document.reset();

@@ -46,7 +46,7 @@ ImportOutcome Run::ImportSelectedFolders(outlook::NameSpace* session) {
     if (!request_.Folders.empty() && session == nullptr)
         throw std::logic_error("Outlook session missing although folders were chosen");
     ImportOutcome outcome;
-    for (const outlook::TFolderIds& ids : request_.Folders) {
+    for (const outlook::FolderIds& ids : request_.Folders) {
         if (cancelled_)
             break;
         std::unique_ptr<outlook::MAPIFolder> folder = session->GetFolderFromID(ids.EntryId, ids.StoreId);
@@ -102,7 +102,7 @@ void Run::ImportFolder(outlook::MAPIFolder& folder, std::int32_t& added, std::in
                 TellLeftOut(ToDocumentText(fullName), unwritable);
             if ((addNoEmails || hasEmail) && named) {
                 const std::string fileAs8 = ToDocumentText(contact->Get(ContactProperty::FileAs));
-                const std::string fullName8 = ToDocumentText(contact->Get(ContactProperty::FullName));
+                const std::string fullName8 = ToDocumentText(fullName);
 
                 TJvSimpleXMLElem& root = document_.Root();
                 const int match = index_.FindExistingContact(fullName8, fileAs8);
@@ -115,16 +115,16 @@ void Run::ImportFolder(outlook::MAPIFolder& folder, std::int32_t& added, std::in
                     ++added;
                 } else {
                     switch (answers_.Decide(fullName8, sink_)) {
-                    case DuplicateAction::Overwrite:
+                    case DuplicateAnswer::Overwrite:
                         element = root.ChildAt(match);
                         position = match;
                         element->ClearElement();
                         sink_.Log(" - Overwritting contact " + fullName8);
                         ++overwritten;
                         break;
-                    case DuplicateAction::Skip:
+                    case DuplicateAnswer::Skip:
                         break;
-                    case DuplicateAction::Cancel:
+                    case DuplicateAnswer::Cancel:
                         cancelled_ = true;
                         break;
                     }
@@ -160,13 +160,13 @@ ImportOutcome ImportContacts(TJvSimpleXML& document, outlook::NameSpace* session
     return Run(document, request, sink).ImportSelectedFolders(session);
 }
 
-std::vector<outlook::TFolderIds> TickedFolders(const outlook::CheckTree& tree) {
-    std::vector<outlook::TFolderIds> folders;
+std::vector<outlook::FolderIds> TickedFolders(const outlook::CheckTree& tree) {
+    std::vector<outlook::FolderIds> folders;
     for (int i = 0; i < tree.Count(); ++i) {
         const outlook::CheckTreeNode node = tree.NodeAt(i);
         const outlook::TFolderIds* ids = tree.Record(node);
         if (ids != nullptr && tree.Checked(node))
-            folders.push_back(*ids);
+            folders.push_back({ids->EntryId, ids->StoreId, ids->FolderPath});
     }
     return folders;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "contacts/JvSimpleXml.h"
+#include "outlook/ContactFolders.h"
 #include "outlook/FolderTree.h"
 #include "outlook/ObjectModel.h"
 
@@ -34,8 +35,8 @@ public:
 };
 
 struct ImportRequest {
-    // The ticked folders in the tree's order (TickedFolders).
-    std::vector<outlook::TFolderIds> Folders;
+    // The folders to read, in this order (the folders page: TickedFolders).
+    std::vector<outlook::FolderIds> Folders;
     // The contacts file that the run adds to, in the file system's encoding; none: a new
     // document.
     std::optional<std::string> AppendFile;
@@ -63,7 +64,7 @@ ImportOutcome ImportContacts(TJvSimpleXML& document, outlook::NameSpace* session
                              ImportSink& sink);
 
 // The ticked nodes of the folders tree that still have their records, in index order.
-std::vector<outlook::TFolderIds> TickedFolders(const outlook::CheckTree& tree);
+std::vector<outlook::FolderIds> TickedFolders(const outlook::CheckTree& tree);
 
 // The seven lines that greet the user on the process page.
 std::vector<std::string> IntroductionLines();

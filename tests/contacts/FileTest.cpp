@@ -1,6 +1,8 @@
 // Loading and saving files: the messages, and a save that never destroys the old file.
 #include "contacts/JvSimpleXml.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -19,17 +21,6 @@ namespace {
 
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kvx_contacts_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
     static void Put(const std::string& path, const std::string& bytes) {
@@ -51,7 +42,8 @@ protected:
             document.Root().AddChild("contact").AddChildWithValue("name", "Contact " + std::to_string(i));
     }
 
-    fs::path folder_;
+    kvxtest::TempFolder temp_;
+    const fs::path folder_ = temp_.Path();
 };
 
 const std::string kOld = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<contacts>\r\n  <contact>\r\n    "

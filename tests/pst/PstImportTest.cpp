@@ -4,7 +4,6 @@
 
 #include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
-#include "outlook/MemoryCheckTree.h"
 #include "outlook/pst/PstOutlook.h"
 
 #include "ImportAll.h"

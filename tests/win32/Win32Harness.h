@@ -6,7 +6,7 @@
 #include "PageFlowTable.h"
 #include "ScriptedAnswers.h"
 #include "fake/FakeOutlook.h"
-#include "fake/StoreDescription.h"
+#include "storedescription/StoreDescription.h"
 #include "wizard/win32/Unit1.h"
 #include "wizard/win32/Win32Text.h"
 

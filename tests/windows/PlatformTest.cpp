@@ -4,6 +4,8 @@
 
 #include "contacts/FileSystem.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -68,30 +70,8 @@ std::string SystemReason(DWORD error) {
     return reason;
 }
 
-// A folder of its own under the temporary folder, removed with its files at the end.
 class WindowsFileSystem : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        folder_ = std::string(temp) + "kvx-fs-" + std::to_string(GetCurrentProcessId());
-        ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    }
-    void TearDown() override {
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((folder_ + "\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = found.cFileName;
-                if (name != "." && name != "..") {
-                    SetFileAttributesA((folder_ + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-                    DeleteFileA((folder_ + "\\" + name).c_str());
-                }
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryA(folder_.c_str());
-    }
     std::string Path(const char* name) const { return folder_ + "\\" + name; }
     int FileCount() const {
         int count = 0;
@@ -111,7 +91,8 @@ protected:
         sink.Commit();
     }
 
-    std::string folder_;
+    kvxtest::TempFolder temp_;
+    const std::string folder_ = temp_.Path().string();
 };
 
 TEST_F(WindowsFileSystem, WritesThenReplacesAFileAndReadsItBack) {

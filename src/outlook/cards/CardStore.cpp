@@ -13,18 +13,6 @@
 namespace outlook::cards {
 namespace {
 
-std::u16string Hex(std::string_view bytes) {
-    static const char16_t digits[] = u"0123456789ABCDEF";
-    std::u16string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0F]);
-    }
-    return out;
-}
-
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
@@ -232,9 +220,9 @@ std::shared_ptr<NameSpace> MakeCardStore(const std::string& path, ContactList co
     auto store = std::make_shared<Store>();
     store->Name = Utf8ToUtf16(std::filesystem::path(path).stem().string());
     const std::string id = std::string("KVXCARDS", 8) + path;
-    store->StoreId = Hex(id);
-    store->RootId = Hex(id + std::string("\0\0\0\1", 4));
-    store->ContactsId = Hex(id + std::string("\0\0\0\2", 4));
+    store->StoreId = HexOf(id);
+    store->RootId = HexOf(id + std::string("\0\0\0\1", 4));
+    store->ContactsId = HexOf(id + std::string("\0\0\0\2", 4));
     store->Contacts = std::move(contacts);
     return std::make_shared<CardNameSpace>(std::move(store));
 }

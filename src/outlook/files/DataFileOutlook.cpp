@@ -1,5 +1,7 @@
 #include "outlook/files/DataFileOutlook.h"
 
+#include "outlook/HomeFolder.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -64,13 +66,7 @@ std::vector<std::string> DataFileOutlook::DataFilesIn(const std::string& folder)
 }
 
 std::string DataFileOutlook::DefaultDataFileFolder() {
-#ifdef _WIN32
-    const char* home = std::getenv("USERPROFILE");
-#else
-    const char* home = std::getenv("HOME");
-#endif
-    const std::string base = home != nullptr && *home != '\0' ? home : "";
-    return base + "/Documents/Outlook Files";
+    return HomeFolder() + "/Documents/Outlook Files";
 }
 
 void DataFileOutlook::Connect() {

@@ -6,6 +6,8 @@
 
 #include "outlook/pst/PstSnapshot.h"
 
+#include "outlook/pst/PstReading.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,9 +19,6 @@ enum class Teardown {
     Release,            // free everything the reading holds
     LeaveToProcessExit, // the reading process ends right after: freeing may be skipped
 };
-
-// Hears the count of folders and items handled so far, after each one.
-using ProgressSink = std::function<void(std::uint64_t done)>;
 
 // The folder tree under the top of the personal folders, with the items of every
 // contact folder, in the byte form of DecodeSnapshot. An item or folder that cannot be

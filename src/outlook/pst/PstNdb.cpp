@@ -1,6 +1,7 @@
 #include "outlook/pst/PstNdb.h"
 
 #include "outlook/pst/PstLayout.h"
+#include "outlook/pst/PstReading.h"
 
 #include <zlib.h>
 
@@ -56,17 +57,6 @@ const std::array<std::uint8_t, 256>& CryptI() {
         return t;
     }();
     return inverse;
-}
-
-std::uint16_t U16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t U32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint64_t U64(const std::uint8_t* p) {
-    return U32(p) | (static_cast<std::uint64_t>(U32(p + 4)) << 32);
 }
 
 // A tree deeper than this is damage: real files stay at three or four levels.

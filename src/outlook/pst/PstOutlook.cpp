@@ -86,14 +86,7 @@ std::string FolderItemsLeftOut(const std::u16string& folder, const std::string& 
 }
 
 std::u16string Hex(const std::vector<std::uint8_t>& bytes) {
-    static const char16_t digits[] = u"0123456789ABCDEF";
-    std::u16string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0F]);
-    }
-    return out;
+    return HexOf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string Narrow(const std::u16string& s) {
@@ -262,24 +255,25 @@ std::unique_ptr<OutlookFolders> PstFolder::Folders() {
     return std::make_unique<PstSubfolders>(store_, folder_);
 }
 
-class StoreRoots : public OutlookFolders {
+// The one root folder of a file's store.
+class StoreRoot : public OutlookFolders {
 public:
-    explicit StoreRoots(std::vector<std::shared_ptr<Store>> stores) : stores_(std::move(stores)) {}
+    explicit StoreRoot(std::shared_ptr<Store> store) : store_(std::move(store)) {}
     std::unique_ptr<MAPIFolder> GetFirst() override {
-        next_ = 0;
+        given_ = false;
         return GetNext();
     }
     std::unique_ptr<MAPIFolder> GetNext() override {
-        if (next_ >= stores_.size())
+        if (given_)
             return nullptr;
-        auto& store = stores_[next_++];
-        return std::make_unique<PstFolder>(store, &store->Snapshot.Root, true);
+        given_ = true;
+        return std::make_unique<PstFolder>(store_, &store_->Snapshot.Root, true);
     }
-    std::int32_t Count() override { return static_cast<std::int32_t>(stores_.size()); }
+    std::int32_t Count() override { return 1; }
 
 private:
-    std::vector<std::shared_ptr<Store>> stores_;
-    std::size_t next_ = 0;
+    std::shared_ptr<Store> store_;
+    bool given_ = false;
 };
 
 SnapshotFolder* FindFolder(const Store& store, SnapshotFolder& folder, const std::u16string& entryId) {
@@ -293,20 +287,18 @@ SnapshotFolder* FindFolder(const Store& store, SnapshotFolder& folder, const std
 
 class PstNameSpace : public NameSpace {
 public:
-    explicit PstNameSpace(std::vector<std::shared_ptr<Store>> stores) : stores_(std::move(stores)) {}
-    std::unique_ptr<OutlookFolders> Folders() override { return std::make_unique<StoreRoots>(stores_); }
+    explicit PstNameSpace(std::shared_ptr<Store> store) : store_(std::move(store)) {}
+    std::unique_ptr<OutlookFolders> Folders() override { return std::make_unique<StoreRoot>(store_); }
     std::unique_ptr<MAPIFolder> GetFolderFromID(const std::u16string& entryId, const std::u16string& storeId) override {
-        for (auto& store : stores_) {
-            if (store->StoreId != storeId)
-                continue;
-            if (SnapshotFolder* folder = FindFolder(*store, store->Snapshot.Root, entryId))
-                return std::make_unique<PstFolder>(store, folder, folder == &store->Snapshot.Root);
-        }
+        if (store_->StoreId != storeId)
+            return nullptr;
+        if (SnapshotFolder* folder = FindFolder(*store_, store_->Snapshot.Root, entryId))
+            return std::make_unique<PstFolder>(store_, folder, folder == &store_->Snapshot.Root);
         return nullptr;
     }
 
 private:
-    std::vector<std::shared_ptr<Store>> stores_;
+    std::shared_ptr<Store> store_;
 };
 
 } // namespace
@@ -315,7 +307,7 @@ std::shared_ptr<NameSpace> OpenPstStore(const std::string& path, const PstOption
     CheckFile(path);
     auto store = std::make_shared<Store>(path, DecodeSnapshot(ReadWithReader(path, options, "store")), options, warn);
     store->TellWhatWasLeftOut();
-    return std::make_shared<PstNameSpace>(std::vector<std::shared_ptr<Store>>{std::move(store)});
+    return std::make_shared<PstNameSpace>(std::move(store));
 }
 
 std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> paths) {

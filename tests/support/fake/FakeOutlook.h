@@ -3,8 +3,8 @@
 // can be told to fail any of them.
 #pragma once
 
-#include "fake/StoreDescription.h"
 #include "outlook/ObjectModel.h"
+#include "storedescription/StoreDescription.h"
 
 #include <cstdint>
 #include <memory>

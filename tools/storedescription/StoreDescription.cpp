@@ -37,10 +37,11 @@
 //         Subject "Friends"
 //
 // Errors are reported as std::invalid_argument with the text "line N: what is wrong".
-#include "fake/StoreDescription.h"
+#include "storedescription/StoreDescription.h"
 
 #include "outlook/CodePage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -48,6 +49,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 namespace outlook::fake {
@@ -92,18 +94,11 @@ struct Token {
     std::u16string text; // a quoted text, unescaped
 };
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+// The escapes that stand for one character each; that of a UTF-16 unit (u and four hex
+// digits) is read apart.
+constexpr std::pair<char, char16_t> kEscapes[] = {
+    {'\\', u'\\'}, {'"', u'"'}, {'n', u'\n'}, {'r', u'\r'}, {'t', u'\t'},
+};
 
 std::vector<Token> Tokenize(std::string_view line, std::size_t lineNo) {
     std::vector<Token> tokens;
@@ -144,26 +139,17 @@ std::vector<Token> Tokenize(std::string_view line, std::size_t lineNo) {
             }
             const char e = line[i + 1];
             i += 2;
+            const auto* single = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                              [e](const std::pair<char, char16_t>& x) { return x.first == e; });
+            if (single != std::end(kEscapes)) {
+                token.text.push_back(single->second);
+                continue;
+            }
             switch (e) {
-            case '\\':
-                token.text.push_back(u'\\');
-                break;
-            case '"':
-                token.text.push_back(u'"');
-                break;
-            case 'n':
-                token.text.push_back(u'\n');
-                break;
-            case 'r':
-                token.text.push_back(u'\r');
-                break;
-            case 't':
-                token.text.push_back(u'\t');
-                break;
             case 'u': {
                 unsigned value = 0;
                 for (int k = 0; k < 4; ++k) {
-                    const int digit = i < line.size() ? HexValue(line[i]) : -1;
+                    const int digit = i < line.size() ? HexDigitValue(line[i]) : -1;
                     if (digit < 0) {
                         Fail(lineNo, "\\u needs four hexadecimal digits");
                     }

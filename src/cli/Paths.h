@@ -1,0 +1,18 @@
+// File names on the command line, in messages and on their way to the file system.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace cli {
+
+// A name as the command line gives it (UTF-8) and back, for messages and listings.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string Utf8Of(const std::filesystem::path& path);
+
+// The name in the 8-bit form the file-opening layers still take: the bytes themselves
+// here, the ANSI code page on Windows (a name outside it cannot pass).
+std::string NarrowPath(const std::filesystem::path& path);
+std::filesystem::path PathFromNarrow(const std::string& narrow);
+
+} // namespace cli
