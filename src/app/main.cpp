@@ -1,15 +1,11 @@
 // Program entry: the application, its three windows and the Outlook they read.
+#include "ProgramInfo.h"
+#include "outlook/files/DataFileOutlook.h"
+#include "outlook/files/DataFiles.h"
 #include "wizard/AboutDlg.h"
 #include "wizard/QtShellDialogs.h"
 #include "wizard/TextCodec.h"
 #include "wizard/Unit1.h"
-
-#ifdef _WIN32
-#include "outlook/com/ComOutlookApplication.h"
-#else
-#include "outlook/files/DataFileOutlook.h"
-#include "outlook/files/DataFiles.h"
-#endif
 
 #include <QApplication>
 #include <QIcon>
@@ -18,24 +14,12 @@
 #include <vector>
 
 int main(int argc, char* argv[]) {
-#ifdef _WIN32
-    // Joined before Qt joins it, so that this thread is in an apartment until every
-    // Outlook object below is released.
-    outlook::com::ComApartment apartment;
-#endif
     QApplication application(argc, argv);
     // The title of the application's own boxes; the window keeps its longer caption.
     QApplication::setApplicationName(QString::fromLatin1(wizard::kApplicationTitle));
     QApplication::setApplicationVersion(QString::fromStdU16String(wizard::AppVersion));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kvx_importer.png")));
 
-#ifdef _WIN32
-    // Windows has Outlook itself: the running one, else one started for the wizard.
-    wizard::QtShellDialogs shell;
-    [[maybe_unused]] QWidget* dialogParent = nullptr;
-    std::unique_ptr<outlook::OutlookApplication> live = outlook::com::MakeComOutlookApplication();
-    outlook::OutlookApplication& outlook = *live;
-#else
     // What remains after Qt has taken its own options names Outlook data files.
     std::vector<std::string> dataFiles;
     const QStringList arguments = QApplication::arguments();
@@ -62,7 +46,6 @@ int main(int argc, char* argv[]) {
             shell.MessageBox(dialogParent, wizard::FromMessage(reason), QString::fromLatin1(wizard::kApplicationTitle),
                              wizard::MsgIcon::Error, wizard::MsgButtons::Ok);
         });
-#endif
 
     // Where the save's folder browser opens when no folder is preset. This is the place
     // to offer a connected PSP's Data folder before the home folder.
