@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kvx_importer.png")));
 
     // What remains after Qt has taken its own options names Outlook data files.
-    std::vector<std::string> dataFiles;
+    std::vector<std::filesystem::path> dataFiles;
     const QStringList arguments = QApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i)
         dataFiles.push_back(wizard::ToPath(arguments[i]));
@@ -30,7 +31,7 @@ int main(int argc, char* argv[]) {
     QWidget* dialogParent = nullptr;
     outlook::files::DataFileOutlook outlook(
         std::move(dataFiles), outlook::files::DataFileOutlook::DefaultDataFileFolder(),
-        [&shell, &dialogParent]() -> std::optional<std::string> {
+        [&shell, &dialogParent]() -> std::optional<std::filesystem::path> {
             wizard::FileDialogRequest request;
             request.Title = QStringLiteral("Locate your Outlook data file");
             request.Filter = QStringLiteral("Contacts (*.pst *.ost *.vcf *.csv);;Outlook Data Files (*.pst *.ost);;"
@@ -40,7 +41,9 @@ int main(int argc, char* argv[]) {
                 return std::nullopt;
             return wizard::ToPath(*chosen);
         },
-        [](std::vector<std::string> paths) { return outlook::files::MakeDataFileApplication(std::move(paths)); },
+        [](std::vector<std::filesystem::path> paths) {
+            return outlook::files::MakeDataFileApplication(std::move(paths));
+        },
         // A picked file that cannot be read: why, then the dialog again.
         [&shell, &dialogParent](const std::string& reason) {
             shell.MessageBox(dialogParent, wizard::FromMessage(reason), QString::fromLatin1(wizard::kApplicationTitle),

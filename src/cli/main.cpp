@@ -267,11 +267,11 @@ std::unique_ptr<OutlookApplication> OpenOutlook(const cli::Options& o, std::map<
     if (o.DataFiles.empty())
         return com::MakeComOutlookApplication();
 #endif
-    StoreOpener open = [&files](const std::string& path, const Warn& warn) {
+    StoreOpener open = [&files](const std::filesystem::path& path, const Warn& warn) {
         std::shared_ptr<NameSpace> store = files::OpenDataFile(path, warn);
         std::unique_ptr<OutlookFolders> roots = store->Folders();
         if (std::unique_ptr<MAPIFolder> root = roots->GetFirst())
-            files.emplace(root->StoreID(), path);
+            files.emplace(root->StoreID(), platform::PathText(path));
         return store;
     };
     return std::make_unique<DataFileApplication>(o.DataFiles, open);
