@@ -1,43 +1,28 @@
 // Program entry: the application, its three windows and the Outlook they read.
+#include "ProgramInfo.h"
+#include "outlook/files/DataFileOutlook.h"
+#include "outlook/files/DataFiles.h"
 #include "wizard/AboutDlg.h"
 #include "wizard/QtShellDialogs.h"
 #include "wizard/TextCodec.h"
 #include "wizard/Unit1.h"
 
-#ifdef _WIN32
-#include "outlook/com/ComOutlookApplication.h"
-#else
-#include "outlook/files/DataFileOutlook.h"
-#include "outlook/files/DataFiles.h"
-#endif
-
 #include <QApplication>
 #include <QIcon>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 int main(int argc, char* argv[]) {
-#ifdef _WIN32
-    // Joined before Qt joins it, so that this thread is in an apartment until every
-    // Outlook object below is released.
-    outlook::com::ComApartment apartment;
-#endif
     QApplication application(argc, argv);
     // The title of the application's own boxes; the window keeps its longer caption.
     QApplication::setApplicationName(QString::fromLatin1(wizard::kApplicationTitle));
     QApplication::setApplicationVersion(QString::fromStdU16String(wizard::AppVersion));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kvx_importer.png")));
 
-#ifdef _WIN32
-    // Windows has Outlook itself: the running one, else one started for the wizard.
-    wizard::QtShellDialogs shell;
-    [[maybe_unused]] QWidget* dialogParent = nullptr;
-    std::unique_ptr<outlook::OutlookApplication> live = outlook::com::MakeComOutlookApplication();
-    outlook::OutlookApplication& outlook = *live;
-#else
     // What remains after Qt has taken its own options names Outlook data files.
-    std::vector<std::string> dataFiles;
+    std::vector<std::filesystem::path> dataFiles;
     const QStringList arguments = QApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i)
         dataFiles.push_back(wizard::ToPath(arguments[i]));
@@ -46,7 +31,7 @@ int main(int argc, char* argv[]) {
     QWidget* dialogParent = nullptr;
     outlook::files::DataFileOutlook outlook(
         std::move(dataFiles), outlook::files::DataFileOutlook::DefaultDataFileFolder(),
-        [&shell, &dialogParent]() -> std::optional<std::string> {
+        [&shell, &dialogParent]() -> std::optional<std::filesystem::path> {
             wizard::FileDialogRequest request;
             request.Title = QStringLiteral("Locate your Outlook data file");
             request.Filter = QStringLiteral("Contacts (*.pst *.ost *.vcf *.csv);;Outlook Data Files (*.pst *.ost);;"
@@ -56,13 +41,14 @@ int main(int argc, char* argv[]) {
                 return std::nullopt;
             return wizard::ToPath(*chosen);
         },
-        [](std::vector<std::string> paths) { return outlook::files::MakeDataFileApplication(std::move(paths)); },
+        [](std::vector<std::filesystem::path> paths) {
+            return outlook::files::MakeDataFileApplication(std::move(paths));
+        },
         // A picked file that cannot be read: why, then the dialog again.
         [&shell, &dialogParent](const std::string& reason) {
             shell.MessageBox(dialogParent, wizard::FromMessage(reason), QString::fromLatin1(wizard::kApplicationTitle),
                              wizard::MsgIcon::Error, wizard::MsgButtons::Ok);
         });
-#endif
 
     // Where the save's folder browser opens when no folder is preset. This is the place
     // to offer a connected PSP's Data folder before the home folder.

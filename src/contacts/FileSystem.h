@@ -4,12 +4,13 @@
 
 #include "contacts/JvSimpleXml.h"
 
+#include <filesystem>
 #include <string>
 
 namespace jvfs {
 
 // The whole file; EFOpenError ("Cannot open file ...") when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
+std::string ReadWholeFile(const std::filesystem::path& path);
 
 // A sink that builds a new file beside the target and puts it in the target's place only
 // on Commit, after the bytes are on the device. Until then, and after any failure, the
@@ -18,7 +19,7 @@ class TReplaceFileSink : public TByteSink {
 public:
     // EFOpenError for an existing target that may not be written, EFCreateError when the
     // target does not exist and cannot be created.
-    explicit TReplaceFileSink(const std::string& path);
+    explicit TReplaceFileSink(const std::filesystem::path& path);
     TReplaceFileSink(const TReplaceFileSink&) = delete;
     TReplaceFileSink& operator=(const TReplaceFileSink&) = delete;
     ~TReplaceFileSink() override;
@@ -31,5 +32,11 @@ private:
     struct Impl;
     Impl* impl_;
 };
+
+// The exceptions of the two platforms' implementations, with the path as messages spell it
+// and the system's reason: "Cannot open file "PATH". REASON" and the like.
+[[noreturn]] void ThrowOpen(const std::filesystem::path& path, const std::string& reason);
+[[noreturn]] void ThrowCreate(const std::filesystem::path& path, const std::string& reason);
+[[noreturn]] void ThrowWrite(const std::filesystem::path& path, const std::string& reason);
 
 } // namespace jvfs

@@ -8,12 +8,12 @@ TJvSimpleXML::TJvSimpleXML() : names_(new TJvNameTable), root_(new TJvSimpleXMLE
 
 TJvSimpleXML::~TJvSimpleXML() = default;
 
-void TJvSimpleXML::SetFileName(const std::string& fileName) {
+void TJvSimpleXML::SetFileName(const std::filesystem::path& fileName) {
     fileName_ = fileName;
     LoadDocumentFile(fileName);
 }
 
-void TJvSimpleXML::LoadDocumentFile(const std::string& fileName) {
+void TJvSimpleXML::LoadDocumentFile(const std::filesystem::path& fileName) {
     std::string bytes = jvfs::ReadWholeFile(fileName);
     ReadDocument(bytes);
 }
@@ -49,7 +49,7 @@ std::string TJvSimpleXML::WriteDocumentToString() {
     return out;
 }
 
-void TJvSimpleXML::WriteDocumentFile(const std::string& fileName) {
+void TJvSimpleXML::WriteDocumentFile(const std::filesystem::path& fileName) {
     jvfs::TReplaceFileSink file(fileName);
     WriteDocument(file);
     file.Commit();

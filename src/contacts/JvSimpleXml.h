@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -432,7 +433,7 @@ public:
     TJvSimpleXML();
     TJvSimpleXML(const TJvSimpleXML&) = delete;
     TJvSimpleXML& operator=(const TJvSimpleXML&) = delete;
-    virtual ~TJvSimpleXML();
+    ~TJvSimpleXML();
 
     TJvSimpleXMLElemClassic& Root() { return *root_; }
     const TJvSimpleXMLElemClassic& Root() const { return *root_; }
@@ -440,17 +441,17 @@ public:
     const TJvSimpleXMLElemsProlog& Prolog() const { return prolog_; }
     void ClearProlog() { prolog_.Clear(); }
 
-    const std::string& FileName() const { return fileName_; }
+    const std::filesystem::path& FileName() const { return fileName_; }
     // Stores the path and loads the file, every time, also for the same path.
-    void SetFileName(const std::string& fileName);
+    void SetFileName(const std::filesystem::path& fileName);
     // EFOpenError when the file cannot be read; the tree is then unchanged.
-    void LoadDocumentFile(const std::string& fileName);
+    void LoadDocumentFile(const std::filesystem::path& fileName);
     // Clears root and prolog, then reads; EJvSimpleXMLError for a malformed document.
     void ReadDocument(std::string_view bytes);
     void WriteDocument(TByteSink& sink);
     std::string WriteDocumentToString();
     // Replaces the file as a whole: the old content stays intact if anything fails.
-    void WriteDocumentFile(const std::string& fileName);
+    void WriteDocumentFile(const std::filesystem::path& fileName);
     TJvSimpleXMLElemHeader& EnsureHeader() { return prolog_.EnsureHeader(); }
 
     const std::string& IndentString() const { return indentString_; }
@@ -459,10 +460,9 @@ public:
     TJvSimpleXMLOptions Options() const { return options_; }
     void SetOptions(TJvSimpleXMLOptions options) { options_ = options; }
 
-    // The writer and the reader apply the rules of these two by the options directly, and
-    // call them only in a derived document, which may have its own.
-    virtual std::string EncodeText(std::string_view text) const;
-    virtual std::string DecodeText(std::string_view text) const;
+    // The escaping that the writer and the reader apply under the document's options.
+    std::string EncodeText(std::string_view text) const;
+    std::string DecodeText(std::string_view text) const;
 
     TJvNameTable& Names() const { return *names_; }
 
@@ -472,7 +472,7 @@ private:
     jvpool::TextStore texts_;             // the texts read, which the nodes point into
     std::unique_ptr<TJvSimpleXMLElemClassic> root_;
     TJvSimpleXMLElemsProlog prolog_;
-    std::string fileName_;
+    std::filesystem::path fileName_;
     std::string indentString_ = "  ";
     TJvSimpleXMLOptions options_ = TJvSimpleXMLOptions::Default();
 };

@@ -81,7 +81,7 @@ private:
     void Decode(TJvText& out, std::string_view text);
     // The same for a text in which a scan found no "&" unless amp says so.
     void Decode(TJvText& out, std::string_view text, bool amp) {
-        if (amp || derived_)
+        if (amp)
             Decode(out, text);
         else
             Keep(out, text);
@@ -111,7 +111,6 @@ private:
     TJvSimpleXML* owner_ = nullptr; // of the nodes read
     jvpool::TextStore* store_ = nullptr;
     std::string decoded_; // reused for every text that holds a reference
-    bool derived_;        // a derived document may decode in its own way
     // The few names of a file, looked up without hashing.
     const TJvQName* recentNames_[32] = {};
     Guess childGuesses_[32];
@@ -202,7 +201,6 @@ private:
     const TJvSimpleXML* document_;
     TJvSimpleXMLOptions options_;
     std::string indent_;
-    bool derived_;                    // a derived document may encode in its own way
     const jvxml::EscapeTable* table_; // none: texts are written as they are
     std::vector<char> buffer_;
     char* cursor_;

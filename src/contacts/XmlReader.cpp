@@ -3,7 +3,6 @@
 #include "contacts/XmlText.h"
 
 #include <cstring>
-#include <typeinfo>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -180,8 +179,7 @@ bool IsPrefixOf(std::string_view collected, std::string_view opening) {
 
 TJvSimpleXMLReader::TJvSimpleXMLReader(std::string_view data, const TJvSimpleXML* document, TJvNameTable& names)
     : data_(data), document_(document),
-      options_(document != nullptr ? document->Options() : TJvSimpleXMLOptions::Default()), names_(&names),
-      derived_(document != nullptr && typeid(*document) != typeid(TJvSimpleXML)) {}
+      options_(document != nullptr ? document->Options() : TJvSimpleXMLOptions::Default()), names_(&names) {}
 
 const TJvQName* TJvSimpleXMLReader::Intern(std::string_view nameSpace, std::string_view name) {
     if (name.empty() && nameSpace.empty())
@@ -248,9 +246,7 @@ void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
 }
 
 void TJvSimpleXMLReader::Decode(TJvText& out, std::string_view text) {
-    if (derived_) {
-        Keep(out, document_->DecodeText(text));
-    } else if (text.empty() || std::memchr(text.data(), '&', text.size()) == nullptr) { // most texts hold no reference
+    if (text.empty() || std::memchr(text.data(), '&', text.size()) == nullptr) { // most texts hold no reference
         Keep(out, text);
     } else {
         decoded_.clear();

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstring>
-#include <typeinfo>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -116,8 +115,7 @@ std::size_t PlainPrefix(std::string_view text, const EscapeTable& table) {
 TJvSimpleXMLWriter::TJvSimpleXMLWriter(TByteSink& sink, const TJvSimpleXML* document)
     : sink_(sink), document_(document),
       options_(document != nullptr ? document->Options() : TJvSimpleXMLOptions::Default()),
-      indent_(document != nullptr ? document->IndentString() : std::string("  ")),
-      derived_(document != nullptr && typeid(*document) != typeid(TJvSimpleXML)), buffer_(kBufferSize) {
+      indent_(document != nullptr ? document->IndentString() : std::string("  ")), buffer_(kBufferSize) {
     if (!options_.Contains(sxoAutoIndent))
         indent_.clear();
     table_ = options_.Contains(sxoAutoEncodeValue)    ? &kEntitiesAndReferences
@@ -159,7 +157,7 @@ void TJvSimpleXMLWriter::PutLong(std::string_view text) {
 }
 
 void TJvSimpleXMLWriter::Encode(std::string_view text) {
-    if (!derived_ && (table_ == nullptr || AllPlain(text, *table_)))
+    if (table_ == nullptr || AllPlain(text, *table_))
         Put(text);
     else
         EncodeEscaped(text);
@@ -167,10 +165,6 @@ void TJvSimpleXMLWriter::Encode(std::string_view text) {
 
 // Kept out of Encode, so that the plain texts do not pay for this part's registers.
 void TJvSimpleXMLWriter::EncodeEscaped(std::string_view text) {
-    if (derived_) {
-        Put(document_->EncodeText(text));
-        return;
-    }
     const EscapeTable* table = table_;
     // Copy what precedes the first byte that needs escaping in one piece.
     const std::size_t plain = PlainPrefix(text, *table);
@@ -225,9 +219,8 @@ TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::MakeTags(NameEntry& entry, co
     entry.lineTree = 0;
     entry.closeTree = 0;
     std::string full = name.nameSpace.empty() ? name.name : name.nameSpace + ":" + name.name;
-    std::string encoded = derived_ ? document_->EncodeText(full) : std::string();
-    if (!derived_)
-        jvxml::EncodeAppend(encoded, full, options_);
+    std::string encoded;
+    jvxml::EncodeAppend(encoded, full, options_);
     // "<!" and "<?" open prolog items, "<!--" and "<![CDATA[" comments and CDATA sections,
     // "</" an end tag and "< " nothing at all: an element whose name would begin so could
     // not be read back. An empty prefix before the name (a bare ":") reads as no prefix, so

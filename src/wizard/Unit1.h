@@ -2,6 +2,7 @@
 // the page logic (WizardLogic) tells it and forwards its controls' events there.
 #pragma once
 
+#include "ProgramInfo.h"
 #include "wizard/ShellDialogs.h"
 #include "wizard/logic/WizardLogic.h"
 
@@ -20,7 +21,7 @@ namespace wizard {
 class TfrmAbout;
 class TfrmContactExistsDlg;
 
-inline constexpr char16_t AppVersion[] = u"0.2.1";
+inline constexpr char16_t AppVersion[] = u"" KVX_VERSION;
 
 // The file the save step writes into folder, for QString paths.
 QString ContactsFileIn(const QString& folder);

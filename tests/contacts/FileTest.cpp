@@ -192,4 +192,29 @@ TEST_F(Files, ASinkFailureReachesTheCaller) {
     EXPECT_EQ(all.compare(0, sink.written_.size(), sink.written_), 0);
 }
 
+// A name outside ASCII, given as a path, is the file saved, loaded and named in messages.
+TEST_F(Files, ANonAsciiPathRoundTripsThroughSaveAndLoad) {
+    const fs::path path =
+        folder_ / fs::path(u8"\u041A\u043E\u043D\u0442\u0430\u043A\u0442\u044B-\u0395\u03C0\u03B1\u03C6\u03AD\u03C2-"
+                           u8"\u9023\u7D61\u5148.xml");
+    TJvSimpleXML saved;
+    Fill(saved, 2);
+    saved.WriteDocumentFile(path);
+    ASSERT_TRUE(fs::is_regular_file(path));
+    EXPECT_EQ(EntriesInFolder(), 1u);
+
+    TJvSimpleXML loaded;
+    loaded.SetFileName(path);
+    EXPECT_EQ(loaded.FileName(), path);
+    EXPECT_EQ(loaded.WriteDocumentToString(), saved.WriteDocumentToString());
+
+    const fs::path missing = folder_ / fs::path(u8"\u9023\u7D61\u5148-missing.xml");
+    try {
+        loaded.LoadDocumentFile(missing);
+        ADD_FAILURE() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing.string() + "\". No such file or directory");
+    }
+}
+
 } // namespace

@@ -233,30 +233,3 @@ TEST(Text, EscapingAppliesToDocumentNodesOnly) {
 }
 
 } // namespace
-
-namespace {
-
-// A document with escaping of its own: the writer and the reader must go through it.
-class TShoutingXML : public TJvSimpleXML {
-public:
-    std::string EncodeText(std::string_view text) const override {
-        std::string out(text);
-        for (char& c : out)
-            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-        return out;
-    }
-    std::string DecodeText(std::string_view text) const override { return "<" + std::string(text) + ">"; }
-};
-
-TEST(Text, ADerivedDocumentsOwnEscapingIsUsed) {
-    TShoutingXML document;
-    document.Root().SetElementName("c");
-    document.Root().AddChildWithValue("n", "ann").AddAttribute("k", "lee");
-    EXPECT_EQ(document.WriteDocumentToString(),
-              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<C>\r\n  <N k=\"LEE\">ANN</N>\r\n</C>\r\n");
-    document.ReadDocument("<c><n k=\"v\">x</n></c>");
-    EXPECT_EQ(document.Root().ChildAt(0)->Value(), "<x>");
-    EXPECT_EQ(document.Root().ChildAt(0)->Properties().Item(0)->Value(), "<v>");
-}
-
-} // namespace

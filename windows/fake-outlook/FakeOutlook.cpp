@@ -6,6 +6,7 @@
 
 #include "outlook/CodePage.h"
 #include "outlook/ObjectModel.h"
+#include "outlook/com/ComObject.h"
 #include "storedescription/StoreDescription.h"
 
 #include <oleauto.h>
@@ -127,31 +128,13 @@ HRESULT Text(const std::u16string& text, BSTR* result) {
 }
 
 // IUnknown and IDispatch for one dual interface, IDispatch answered from the type library.
-template <class Interface> class Automation : public Interface {
+template <class Interface> class Automation : public outlook::com::ComObject<Interface> {
 public:
     Automation() { ++g_live; }
-    Automation(const Automation&) = delete;
-    Automation& operator=(const Automation&) = delete;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        *object = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, __uuidof(Interface))) {
-            *object = static_cast<Interface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        return QueryOther(iid, object);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
+        const HRESULT hr = this->Answer(iid, object, {IID_IDispatch, __uuidof(Interface)});
+        return hr == E_NOINTERFACE ? QueryOther(iid, object) : hr;
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
         if (count == nullptr) {
@@ -204,11 +187,8 @@ public:
     }
 
 protected:
-    virtual ~Automation() { --g_live; }
+    ~Automation() override { --g_live; }
     virtual HRESULT QueryOther(REFIID, void**) { return E_NOINTERFACE; }
-
-private:
-    std::atomic<ULONG> references_{1};
 };
 
 // Hands a new object to an out parameter, or none.
@@ -361,30 +341,33 @@ IDispatch* NewItem(const DescriptionPtr& description, const ItemDescription* ite
     return new OtherItem(description, item);
 }
 
-class Items final : public Automation<_Items> {
+// A collection handed out one element at a time: GetFirst, GetNext (nothing past the end)
+// and Count, each a call that a test may make fail by its name ("Items.GetFirst").
+template <class Interface, class Element> class Sequence : public Automation<Interface> {
 public:
-    Items(DescriptionPtr description, const FolderDescription* folder) : description_(std::move(description)) {
-        for (const ItemDescription& item : folder->Items) {
-            if (!item.Associated) {
-                items_.push_back(&item);
-            }
-        }
-    }
     HRESULT STDMETHODCALLTYPE GetFirst(IDispatch** result) override {
         next_ = 0;
-        return Step("Items.GetFirst", result);
+        return Step(name_ + ".GetFirst", result);
     }
-    HRESULT STDMETHODCALLTYPE GetNext(IDispatch** result) override { return Step("Items.GetNext", result); }
+    HRESULT STDMETHODCALLTYPE GetNext(IDispatch** result) override { return Step(name_ + ".GetNext", result); }
     HRESULT STDMETHODCALLTYPE get_Count(long* result) override {
         if (result == nullptr) {
             return E_POINTER;
         }
-        *result = static_cast<long>(items_.size());
-        return Injected("Items.Count");
+        *result = static_cast<long>(elements_.size());
+        return Injected(name_ + ".Count");
     }
 
+protected:
+    Sequence(std::string name, DescriptionPtr description, std::vector<Element> elements)
+        : description_(std::move(description)), name_(std::move(name)), elements_(std::move(elements)) {}
+    // A new object for the element, with the reference that goes to the caller.
+    virtual IDispatch* Make(const Element& element) = 0;
+
+    DescriptionPtr description_;
+
 private:
-    HRESULT Step(const char* call, IDispatch** result) {
+    HRESULT Step(const std::string& call, IDispatch** result) {
         if (result == nullptr) {
             return E_POINTER;
         }
@@ -392,15 +375,35 @@ private:
         if (const HRESULT failure = Injected(call)) {
             return failure;
         }
-        if (next_ >= items_.size()) {
+        if (next_ >= elements_.size()) {
             return S_OK; // none: the end
         }
-        return Hand(NewItem(description_, items_[next_++]), result);
+        return Hand(Make(elements_[next_++]), result);
     }
 
-    DescriptionPtr description_;
-    std::vector<const ItemDescription*> items_;
+    std::string name_;
+    std::vector<Element> elements_;
     std::size_t next_ = 0;
+};
+
+// The items of a folder, without its hidden (associated) ones.
+std::vector<const ItemDescription*> VisibleItems(const FolderDescription* folder) {
+    std::vector<const ItemDescription*> items;
+    for (const ItemDescription& item : folder->Items) {
+        if (!item.Associated) {
+            items.push_back(&item);
+        }
+    }
+    return items;
+}
+
+class Items final : public Sequence<_Items, const ItemDescription*> {
+public:
+    Items(DescriptionPtr description, const FolderDescription* folder)
+        : Sequence("Items", std::move(description), VisibleItems(folder)) {}
+
+private:
+    IDispatch* Make(const ItemDescription* const& item) override { return NewItem(description_, item); }
 };
 
 class Folders;
@@ -450,41 +453,13 @@ private:
     FolderRef ref_;
 };
 
-class Folders final : public Automation<_Folders> {
+class Folders final : public Sequence<_Folders, FolderRef> {
 public:
     Folders(DescriptionPtr description, std::vector<FolderRef> folders)
-        : description_(std::move(description)), folders_(std::move(folders)) {}
-    HRESULT STDMETHODCALLTYPE GetFirst(IDispatch** result) override {
-        next_ = 0;
-        return Step("Folders.GetFirst", result);
-    }
-    HRESULT STDMETHODCALLTYPE GetNext(IDispatch** result) override { return Step("Folders.GetNext", result); }
-    HRESULT STDMETHODCALLTYPE get_Count(long* result) override {
-        if (result == nullptr) {
-            return E_POINTER;
-        }
-        *result = static_cast<long>(folders_.size());
-        return Injected("Folders.Count");
-    }
+        : Sequence("Folders", std::move(description), std::move(folders)) {}
 
 private:
-    HRESULT Step(const char* call, IDispatch** result) {
-        if (result == nullptr) {
-            return E_POINTER;
-        }
-        *result = nullptr;
-        if (const HRESULT failure = Injected(call)) {
-            return failure;
-        }
-        if (next_ >= folders_.size()) {
-            return S_OK;
-        }
-        return Hand(new Folder(description_, folders_[next_++]), result);
-    }
-
-    DescriptionPtr description_;
-    std::vector<FolderRef> folders_;
-    std::size_t next_ = 0;
+    IDispatch* Make(const FolderRef& folder) override { return new Folder(description_, folder); }
 };
 
 HRESULT Folder::get_Folders(IDispatch** result) {
@@ -562,31 +537,12 @@ private:
     DescriptionPtr description_;
 };
 
-class ConnectionPoint final : public IConnectionPoint {
+class ConnectionPoint final : public outlook::com::ComObject<IConnectionPoint> {
 public:
     explicit ConnectionPoint(IConnectionPointContainer* container) : container_(container) { ++g_live; }
-    ConnectionPoint(const ConnectionPoint&) = delete;
-    ConnectionPoint& operator=(const ConnectionPoint&) = delete;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        *object = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPoint)) {
-            *object = static_cast<IConnectionPoint*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
+        return Answer(iid, object, {IID_IConnectionPoint});
     }
     HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override {
         if (iid == nullptr) {
@@ -641,7 +597,7 @@ public:
     }
 
 private:
-    ~ConnectionPoint() {
+    ~ConnectionPoint() override {
         // A subscriber that never unsubscribed is let go with the application.
         for (auto& [cookie, sink] : sinks_) {
             sink->Release();
@@ -653,7 +609,6 @@ private:
     IConnectionPointContainer* container_; // the application, which owns this point
     std::map<DWORD, IDispatch*> sinks_;
     DWORD lastCookie_ = 0;
-    std::atomic<ULONG> references_{1};
 };
 
 class FakeApplication final : public Automation<_Application>, public IConnectionPointContainer {
@@ -738,27 +693,10 @@ private:
     ConnectionPoint* events_;
 };
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public outlook::com::ComObject<IClassFactory> {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        *object = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
+        return Answer(iid, object, {IID_IClassFactory});
     }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
         if (object == nullptr) {
@@ -779,8 +717,7 @@ public:
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
 private:
-    ~ClassFactory() = default;
-    std::atomic<ULONG> references_{1};
+    ~ClassFactory() override = default;
 };
 
 } // namespace

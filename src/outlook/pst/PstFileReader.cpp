@@ -359,7 +359,7 @@ Store ReadMessageStore(NodeDatabase& db) {
     return store;
 }
 
-NodeDatabase Open(const std::string& path, Progress& progress) {
+NodeDatabase Open(const std::filesystem::path& path, Progress& progress) {
     try {
         return NodeDatabase(path, [&progress] { progress.Tick(); });
     } catch (const NotAStoreError&) {
@@ -371,7 +371,7 @@ NodeDatabase Open(const std::string& path, Progress& progress) {
 
 } // namespace
 
-std::string ReadStore(const std::string& path, Teardown, const ProgressSink& progressSink) {
+std::string ReadStore(const std::filesystem::path& path, Teardown, const ProgressSink& progressSink) {
     Progress progress(progressSink);
     NodeDatabase db = Open(path, progress);
     try {
@@ -400,7 +400,7 @@ std::string ReadStore(const std::string& path, Teardown, const ProgressSink& pro
     }
 }
 
-std::string ReadFolderItems(const std::string& path, std::uint32_t folderNid, Teardown,
+std::string ReadFolderItems(const std::filesystem::path& path, std::uint32_t folderNid, Teardown,
                             const ProgressSink& progressSink) {
     Progress progress(progressSink);
     NodeDatabase db = Open(path, progress);

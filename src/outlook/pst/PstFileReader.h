@@ -9,6 +9,7 @@
 #include "outlook/pst/PstReading.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,11 +25,11 @@ enum class Teardown {
 // contact folder, in the byte form of DecodeSnapshot. An item or folder that cannot be
 // read is left out and counted; raises OutlookError when the file's structure cannot be
 // read at all.
-std::string ReadStore(const std::string& path, Teardown teardown = Teardown::Release,
+std::string ReadStore(const std::filesystem::path& path, Teardown teardown = Teardown::Release,
                       const ProgressSink& progress = {});
 
 // The items of one folder, found by its node id, in the byte form of DecodeItems.
-std::string ReadFolderItems(const std::string& path, std::uint32_t folderNid, Teardown teardown = Teardown::Release,
-                            const ProgressSink& progress = {});
+std::string ReadFolderItems(const std::filesystem::path& path, std::uint32_t folderNid,
+                            Teardown teardown = Teardown::Release, const ProgressSink& progress = {});
 
 } // namespace outlook::pst

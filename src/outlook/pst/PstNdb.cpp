@@ -66,7 +66,7 @@ constexpr std::size_t kPageCacheBytes = 4u << 20;
 
 } // namespace
 
-NodeDatabase::NodeDatabase(const std::string& path, std::function<void()> onRead)
+NodeDatabase::NodeDatabase(const std::filesystem::path& path, std::function<void()> onRead)
     : in_(path, std::ios::binary), onRead_(std::move(onRead)) {
     if (!in_)
         throw FormatError("it cannot be opened");

@@ -3,6 +3,7 @@
 #include "outlook/CodePage.h"
 #include "outlook/pst/PstSnapshot.h"
 #include "outlook/pst/ReaderProcess.h"
+#include "platform/SystemText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,12 +17,21 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
+std::string Quoted(const std::filesystem::path& path) {
+    return Quoted(platform::PathText(path));
+}
+
 // Checks what can be checked without parsing: existence, access, and the magic bytes
 // of a personal store (PST) or an offline store (OST). Personal address books share
 // the first magic but hold no folders.
-void CheckFile(const std::string& path) {
+void CheckFile(const std::filesystem::path& path) {
+#ifdef _WIN32
+    struct _stat64 st {};
+    if (::_wstat64(path.c_str(), &st) != 0) {
+#else
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
+#endif
         if (errno == ENOENT || errno == ENOTDIR)
             throw OutlookError("The Outlook data file " + Quoted(path) + " does not exist.",
                                hresult::STG_E_FILENOTFOUND_);
@@ -50,14 +60,14 @@ std::string Duration(std::chrono::milliseconds d) {
     return d.count() % 1000 == 0 ? std::to_string(d.count() / 1000) + " s" : std::to_string(d.count()) + " ms";
 }
 
-std::string ReadWithReader(const std::string& path, const PstOptions& options, const std::string& mode,
+std::string ReadWithReader(const std::filesystem::path& path, const PstOptions& options, const std::string& mode,
                            const std::vector<std::string>& more = {}) {
     const std::string cannot = "The Outlook data file " + Quoted(path) + " could not be read: ";
     const std::string program = options.ReaderProgram.empty() ? FindReaderProgram() : options.ReaderProgram;
     if (program.empty())
         throw OutlookError(cannot + "its reader " + kReaderProgramName + " is not installed beside this program.",
                            hresult::E_FAIL_);
-    std::vector<std::string> arguments{mode, path};
+    std::vector<std::filesystem::path> arguments{mode, path};
     arguments.insert(arguments.end(), more.begin(), more.end());
     ReaderOutcome outcome = RunReader(program, arguments, options.ReadTimeout);
     const std::string damaged = "The Outlook data file " + Quoted(path) + " is damaged: ";
@@ -98,15 +108,17 @@ std::string Narrow(const std::u16string& s) {
 
 // One opened data file: its snapshot, and the means to read more of it and to report.
 struct Store {
-    std::string Path;
+    std::filesystem::path File;
+    std::string Path; // the file as messages name it
     StoreSnapshot Snapshot;
     std::u16string StoreId;
     std::vector<std::uint8_t> ProviderId; // flags and record key, the head of every entry id
     PstOptions Options;
     Warn Warning;
 
-    Store(std::string path, StoreSnapshot snapshot, PstOptions options, Warn warn)
-        : Path(std::move(path)), Snapshot(std::move(snapshot)), Options(std::move(options)), Warning(std::move(warn)) {
+    Store(std::filesystem::path file, StoreSnapshot snapshot, PstOptions options, Warn warn)
+        : File(std::move(file)), Path(platform::PathText(File)), Snapshot(std::move(snapshot)),
+          Options(std::move(options)), Warning(std::move(warn)) {
         ProviderId.assign(4, 0);
         std::vector<std::uint8_t> key = Snapshot.RecordKey;
         key.resize(16, 0);
@@ -127,7 +139,7 @@ struct Store {
     void EnsureItems(SnapshotFolder& folder) {
         if (folder.ItemsRead)
             return;
-        FolderItems read = DecodeItems(ReadWithReader(Path, Options, "items", {std::to_string(folder.Nid)}));
+        FolderItems read = DecodeItems(ReadWithReader(File, Options, "items", {std::to_string(folder.Nid)}));
         folder.Items = std::move(read.Items);
         folder.SkippedItems = read.SkippedItems;
         folder.ItemsUnreadable = read.ItemsUnreadable;
@@ -303,7 +315,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<NameSpace> OpenPstStore(const std::string& path, const PstOptions& options, const Warn& warn) {
+std::shared_ptr<NameSpace> OpenPstStore(const std::filesystem::path& path, const PstOptions& options,
+                                        const Warn& warn) {
     CheckFile(path);
     auto store = std::make_shared<Store>(path, DecodeSnapshot(ReadWithReader(path, options, "store")), options, warn);
     store->TellWhatWasLeftOut();
@@ -317,7 +330,7 @@ std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> 
 std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> paths, PstOptions options) {
     return std::make_unique<DataFileApplication>(
         std::move(paths),
-        [options](const std::string& path, const Warn& warn) { return OpenPstStore(path, options, warn); });
+        [options](const std::filesystem::path& path, const Warn& warn) { return OpenPstStore(path, options, warn); });
 }
 
 } // namespace outlook::pst

@@ -1,6 +1,7 @@
 // Program entry on Windows: the wizard's Win32 window over the data files named on the
 // command line, else the running Outlook (or one that automation starts), else a data file
 // the user picks.
+#include "ProgramInfo.h"
 #include "outlook/com/ComOutlookApplication.h"
 #include "wizard/win32/OutlookChoice.h"
 #include "wizard/win32/Unit1.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr wchar_t kHomepage[] = L"https://kvx-importer.example/";
+constexpr wchar_t kHomepage[] = L"" KVX_HOMEPAGE;
 
 } // namespace
 

@@ -8,8 +8,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <stdexcept>
 
 namespace wizard::win32 {
 
@@ -18,29 +18,32 @@ namespace {
 constexpr wchar_t kPickTitle[] = L"Locate your Outlook data file";
 constexpr wchar_t kPickFilter[] = L"Contacts (*.pst *.ost *.vcf *.csv)";
 
+std::unique_ptr<outlook::OutlookApplication> OpenFiles(std::vector<std::filesystem::path> paths) {
+    return outlook::files::MakeDataFileApplication(std::move(paths));
+}
+
 // Asks for one file at a time, until one opens or the user gives up; the dialog starts in
 // the folder where Outlook keeps its data files, else in Documents, where users keep
 // theirs (left alone, the dialog would start in the program's own folder).
 std::unique_ptr<outlook::OutlookApplication> PickedFiles(Win32Dialogs& dialogs, std::function<HWND()> owner) {
     // The dialog takes the folder as the start of a file name: backslashes, and one at the end.
     const std::filesystem::path outlookFiles =
-        std::filesystem::path(outlook::files::DataFileOutlook::DefaultDataFileFolder()).lexically_normal();
-    std::string start;
+        outlook::files::DataFileOutlook::DefaultDataFileFolder().lexically_normal();
+    std::wstring start;
     for (const std::filesystem::path& folder : {outlookFiles, outlookFiles.parent_path()}) {
         std::error_code ec;
         if (start.empty() && !folder.empty() && std::filesystem::is_directory(folder, ec))
-            start = folder.string();
+            start = folder.native() + L"\\";
     }
     return std::make_unique<outlook::files::DataFileOutlook>(
-        std::vector<std::string>{}, std::string{},
-        [&dialogs, owner, start]() -> std::optional<std::string> {
-            const std::optional<std::wstring> chosen =
-                dialogs.OpenFile(owner(), kPickTitle, kPickFilter, start.empty() ? L"" : FromAnsi(start + "\\"));
+        std::vector<std::filesystem::path>{}, std::filesystem::path{},
+        [&dialogs, owner, start]() -> std::optional<std::filesystem::path> {
+            const std::optional<std::wstring> chosen = dialogs.OpenFile(owner(), kPickTitle, kPickFilter, start);
             if (!chosen)
                 return std::nullopt;
-            return ToAnsi(*chosen);
+            return std::filesystem::path(*chosen);
         },
-        outlook::files::MakeDataFileApplication,
+        OpenFiles,
         [&dialogs, owner](const std::string& reason) {
             dialogs.MessageBox(owner(), FromUtf8(MessageText(reason)), FromUtf8(kApplicationTitle), MsgIcon::Error,
                                MsgButtons::Ok);
@@ -50,36 +53,23 @@ std::unique_ptr<outlook::OutlookApplication> PickedFiles(Win32Dialogs& dialogs, 
 } // namespace
 
 std::unique_ptr<outlook::OutlookApplication>
-ChooseOutlook(std::vector<std::string> dataFiles,
+ChooseOutlook(std::vector<std::filesystem::path> dataFiles,
               std::function<std::unique_ptr<outlook::OutlookApplication>()> makeLive, Win32Dialogs& dialogs,
               std::function<HWND()> owner) {
     if (!dataFiles.empty())
-        return std::make_unique<outlook::files::DataFileOutlook>(std::move(dataFiles), std::string{},
-                                                                 outlook::files::DataFileOutlook::FileAsker{},
-                                                                 outlook::files::MakeDataFileApplication);
+        return std::make_unique<outlook::files::DataFileOutlook>(
+            std::move(dataFiles), std::filesystem::path{}, outlook::files::DataFileOutlook::FileAsker{}, OpenFiles);
     return std::make_unique<outlook::FallbackOutlook>(makeLive(),
                                                       [&dialogs, owner]() { return PickedFiles(dialogs, owner); });
 }
 
-std::vector<std::string> CommandLineFiles(const wchar_t* commandLine) {
+std::vector<std::filesystem::path> CommandLineFiles(const wchar_t* commandLine) {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
     if (arguments == nullptr)
         return {};
-    std::vector<std::string> files;
-    std::string unspellable;
-    for (int i = 1; i < count; ++i) {
-        const std::wstring argument = arguments[i];
-        const std::string ansi = ToAnsi(argument);
-        if (FromAnsi(ansi) != argument && unspellable.empty())
-            unspellable = ToUtf8(argument);
-        files.push_back(ansi);
-    }
+    std::vector<std::filesystem::path> files(arguments + std::min(count, 1), arguments + count);
     LocalFree(arguments);
-    if (!unspellable.empty())
-        throw std::runtime_error(unspellable +
-                                 ": the name of this file cannot be spelled in the system's code page; rename the "
-                                 "file and try again.");
     return files;
 }
 

@@ -3,6 +3,7 @@
 // (WizardLogic) tells it and forwards its controls' events there.
 #pragma once
 
+#include "ProgramInfo.h"
 #include "wizard/logic/WizardLogic.h"
 #include "wizard/win32/ContactExistsDlg.h"
 #include "wizard/win32/FormWindow.h"
@@ -15,7 +16,7 @@
 
 namespace wizard::win32 {
 
-inline constexpr wchar_t AppVersion[] = L"0.2.1";
+inline constexpr wchar_t AppVersion[] = L"" KVX_VERSION;
 
 class TForm1 : public FormWindow, public WizardView {
 public:
