@@ -26,8 +26,13 @@ std::string Quoted(const std::filesystem::path& path) {
 // the first magic but hold no folders.
 void CheckFile(const std::filesystem::path& path) {
 #ifdef _WIN32
+    // The wide call as the runtime's stat makes it, which takes a name ending in a
+    // separator for the folder it names.
+    std::wstring name = path.native();
+    while (name.size() > 1 && (name.back() == L'\\' || name.back() == L'/') && !(name.size() == 3 && name[1] == L':'))
+        name.pop_back();
     struct _stat64 st {};
-    if (::_wstat64(path.c_str(), &st) != 0) {
+    if (::_wstat64(name.c_str(), &st) != 0) {
 #else
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
