@@ -230,20 +230,17 @@ std::unique_ptr<OutlookApplication> OpenOutlook(const Options& o, std::map<std::
     if (o.DataFiles.empty())
         return com::MakeComOutlookApplication();
 #endif
-    std::vector<std::string> paths;
-    std::map<std::string, std::string> shown; // each name as given, in UTF-8
-    for (const fs::path& path : o.DataFiles) {
-        paths.push_back(NarrowPath(path)); // path:
-        shown.emplace(paths.back(), Utf8Of(path));
-    }
-    StoreOpener open = [&files, shown](const std::string& path, const Warn& warn) {
+    std::map<fs::path, std::string> shown; // each name as given, in UTF-8
+    for (const fs::path& path : o.DataFiles)
+        shown.emplace(path, Utf8Of(path));
+    StoreOpener open = [&files, shown](const fs::path& path, const Warn& warn) {
         std::shared_ptr<NameSpace> store = files::OpenDataFile(path, warn);
         std::unique_ptr<OutlookFolders> roots = store->Folders();
         if (std::unique_ptr<MAPIFolder> root = roots->GetFirst())
             files.emplace(root->StoreID(), shown.at(path));
         return store;
     };
-    return std::make_unique<DataFileApplication>(std::move(paths), open);
+    return std::make_unique<DataFileApplication>(o.DataFiles, open);
 }
 
 } // namespace
