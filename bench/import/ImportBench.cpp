@@ -3,7 +3,6 @@
 // contacts, not with contacts times document size: compare the two sizes' times.
 #include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
-#include "outlook/FolderTree.h"
 
 #include "ImportAll.h"
 

@@ -1,5 +1,6 @@
 // Program entry: the application, its three windows and the Outlook they read.
 #include "ProgramInfo.h"
+#include "outlook/CodePage.h"
 #include "outlook/files/DataFileOutlook.h"
 #include "outlook/files/DataFiles.h"
 #include "wizard/AboutDlg.h"
@@ -46,7 +47,7 @@ int main(int argc, char* argv[]) {
         },
         // A picked file that cannot be read: why, then the dialog again.
         [&shell, &dialogParent](const std::string& reason) {
-            shell.MessageBox(dialogParent, wizard::FromMessage(reason), QString::fromLatin1(wizard::kApplicationTitle),
+            shell.MessageBox(dialogParent, QString::fromStdString(outlook::MessageToUtf8(reason)), QString::fromLatin1(wizard::kApplicationTitle),
                              wizard::MsgIcon::Error, wizard::MsgButtons::Ok);
         });
 

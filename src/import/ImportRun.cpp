@@ -160,17 +160,6 @@ ImportOutcome ImportContacts(TJvSimpleXML& document, outlook::NameSpace* session
     return Run(document, request, sink).ImportSelectedFolders(session);
 }
 
-std::vector<outlook::FolderIds> TickedFolders(const outlook::CheckTree& tree) {
-    std::vector<outlook::FolderIds> folders;
-    for (int i = 0; i < tree.Count(); ++i) {
-        const outlook::CheckTreeNode node = tree.NodeAt(i);
-        const outlook::TFolderIds* ids = tree.Record(node);
-        if (ids != nullptr && tree.Checked(node))
-            folders.push_back({ids->EntryId, ids->StoreId, ids->FolderPath});
-    }
-    return folders;
-}
-
 std::vector<std::string> IntroductionLines() {
     return {"",
             "!!IMPORTANT!!",

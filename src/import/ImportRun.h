@@ -6,7 +6,7 @@
 
 #include "contacts/JvSimpleXml.h"
 #include "outlook/ContactFolders.h"
-#include "outlook/FolderTree.h"
+#include "outlook/ContactFolders.h"
 #include "outlook/ObjectModel.h"
 
 #include <cstdint>
@@ -63,8 +63,6 @@ struct ImportOutcome {
 ImportOutcome ImportContacts(TJvSimpleXML& document, outlook::NameSpace* session, const ImportRequest& request,
                              ImportSink& sink);
 
-// The ticked nodes of the folders tree that still have their records, in index order.
-std::vector<outlook::FolderIds> TickedFolders(const outlook::CheckTree& tree);
 
 // The seven lines that greet the user on the process page.
 std::vector<std::string> IntroductionLines();

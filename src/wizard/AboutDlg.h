@@ -20,8 +20,8 @@ public:
     ~TfrmAbout() override;
 
     Ui::TfrmAbout& Controls() { return *ui; }
-    // 0 at creation; the main window sets it to 1 once the version text is in place.
-    int Tag = 0;
+    // Set by the main window once the version text is in place.
+    bool VersionShown = false;
 
     void Button2Click();
 

@@ -23,12 +23,4 @@ std::string ToPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-QString FromMessage(const std::string& message) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = utf8.decode(QByteArray::fromStdString(message));
-    if (!utf8.hasError())
-        return decoded;
-    return FromAnsi(message);
-}
-
 } // namespace wizard

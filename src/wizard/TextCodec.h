@@ -14,8 +14,5 @@ std::string ToAnsi(const QString& text);
 QString FromPath(const std::string& path);
 std::string ToPath(const QString& path);
 
-// An error's message for display: file errors carry file-system names, Outlook errors
-// carry code-page text, so the bytes are taken as UTF-8 when they are valid UTF-8.
-QString FromMessage(const std::string& message);
 
 } // namespace wizard

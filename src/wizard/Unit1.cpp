@@ -155,11 +155,11 @@ void TForm1::FitTexts() {
 }
 
 void TForm1::Button1Click() {
-    if (frmAbout_->Tag != 1) {
+    if (!frmAbout_->VersionShown) {
         frmAbout_->Controls().lblVersion->setText(QStringLiteral("Version ") +
                                                   QString::fromStdU16String(std::u16string(AppVersion)));
         frmAbout_->Controls().lblVersion->adjustSize();
-        frmAbout_->Tag = 1;
+        frmAbout_->VersionShown = true;
     }
     frmAbout_->exec();
 }

@@ -42,7 +42,6 @@ public:
     WizardLogic& Logic() { return *logic_; }
     Page CurrentPage() const { return logic_->CurrentPage(); }
     const std::string& ContactsFolder() const { return logic_->ContactsFolder(); }
-    TJvSimpleXML& JvSimpleXML1() { return logic_->Document(); }
     // The lines of mLog; an empty list when the memo holds none.
     QStringList LogLines() const;
 

@@ -4,7 +4,6 @@
 #include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
 #include "outlook/CodePage.h"
-#include "outlook/FolderTree.h"
 
 #include "ImportAll.h"
 #include "TempFolder.h"

@@ -2,7 +2,6 @@
 
 #include "TestSupport.h"
 #include "fake/FakeOutlook.h"
-#include "outlook/MemoryCheckTree.h"
 
 #include "ImportAll.h"
 #include "TempFolder.h"
@@ -151,23 +150,6 @@ TEST_F(ImportRunTest, NothingImportedShowsTheBoxAndSkipsFoldersNotFound) {
     EXPECT_EQ(sink_.Lines, (Lines{"Folder \\Personal Folders\\Contacts\\Sub :", "--> New : 0, Overwrote : 0", ""}));
     EXPECT_TRUE(outlook_->PropertyReads().empty());
     EXPECT_EQ(outlook_->CallCount("NameSpace.GetFolderFromID"), 2);
-}
-
-TEST(TickedFolders, TickedNodesWithRecordsInIndexOrder) {
-    outlook::MemoryCheckTree tree;
-    auto record = [](const char16_t* path) {
-        return std::make_unique<outlook::TFolderIds>(outlook::TFolderIds{u"e", u"s", path});
-    };
-    const outlook::CheckTreeNode a = tree.AddNode({}, "A", record(u"\\A"));
-    const outlook::CheckTreeNode b = tree.AddNode({}, "B", record(u"\\B"));
-    const outlook::CheckTreeNode a1 = tree.AddNode(a, "A1", record(u"\\A\\A1")); // index 1, before B
-    tree.SetChecked(tree.AddNode({}, "Released", nullptr), true);
-    tree.SetChecked(b, true);
-    tree.SetChecked(a1, true); // its unticked parent does not matter
-    std::vector<std::u16string> paths;
-    for (const outlook::FolderIds& ids : TickedFolders(tree))
-        paths.push_back(ids.FolderPath);
-    EXPECT_EQ(paths, (std::vector<std::u16string>{u"\\A\\A1", u"\\B"}));
 }
 
 TEST_F(ImportRunTest, CancelInTheFirstOfTwoFoldersStopsTheRun) {

@@ -5,7 +5,6 @@
 #include "import/ImportRun.h"
 
 #include "outlook/CodePage.h"
-#include "outlook/MemoryCheckTree.h"
 
 #include <gtest/gtest.h>
 

@@ -490,7 +490,7 @@ TEST(Win32Dialogs, AboutSetsItsVersionOnceAndKeepsOpenForTheHomepage) {
         EXPECT_EQ(script.Done(), 2u);
     }
     EXPECT_EQ(versions, (std::vector<std::wstring>{L"Version 0.2.1", L"Version 0.2.1"}));
-    EXPECT_EQ(about.Tag, 1);
+    EXPECT_TRUE(about.VersionShown);
     EXPECT_EQ(w.dialogs.OpenedUrls,
               (std::vector<std::wstring>{L"https://homepage.test/kvx", L"https://homepage.test/kvx"}));
     EXPECT_FALSE(IsWindowVisible(about.Handle()));

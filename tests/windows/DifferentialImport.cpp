@@ -1,7 +1,6 @@
 #include "DifferentialImport.h"
 
 #include "contacts/JvSimpleXml.h"
-#include "outlook/FolderTree.h"
 
 #include "ImportAll.h"
 

@@ -75,7 +75,7 @@ TEST(Dialogs, AboutBoxSetsTheVersionOnceAndOpensTheHomepage) {
     TfrmAbout& about = w.form.frmAbout();
     Ui::TfrmAbout& ui = about.Controls();
     EXPECT_EQ(about.windowTitle(), "About KVX_importer");
-    EXPECT_EQ(about.Tag, 0);
+    EXPECT_FALSE(about.VersionShown);
 
     std::vector<QString> versions;
     {
@@ -94,7 +94,7 @@ TEST(Dialogs, AboutBoxSetsTheVersionOnceAndOpensTheHomepage) {
             },
         });
         w.ui().Button1->click();
-        EXPECT_EQ(about.Tag, 1);
+        EXPECT_TRUE(about.VersionShown);
         // Proof that the second opening does not set the text again.
         ui.lblVersion->setText(QStringLiteral("Version 0.2.1 (kept)"));
         w.ui().Button1->click();

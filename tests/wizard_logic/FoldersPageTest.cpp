@@ -279,3 +279,18 @@ TEST(MemoryCheckTree, LaterNodesCanTakeLowerIndices) {
     // The folder-tree build swallows exactly this kind, as it does for the window's tree.
     EXPECT_THROW(tree.NodeAt(3), outlook::ERangeError);
 }
+
+TEST(FoldersPage, TickedFoldersAreTheTickedNodesWithRecordsInIndexOrder) {
+    Page page("store \"R\"\n");
+    auto record = [](const char16_t* path) { return std::make_unique<FolderIds>(FolderIds{u"e", u"s", path}); };
+    const CheckTreeNode a = page.tree.AddNode({}, "A", record(u"\\A"));
+    const CheckTreeNode b = page.tree.AddNode({}, "B", record(u"\\B"));
+    const CheckTreeNode a1 = page.tree.AddNode(a, "A1", record(u"\\A\\A1")); // index 1, before B
+    page.tree.SetChecked(page.tree.AddNode({}, "Released", nullptr), true);
+    page.tree.SetChecked(b, true);
+    page.tree.SetChecked(a1, true); // its unticked parent does not matter
+    std::vector<std::u16string> paths;
+    for (const FolderIds& ids : page.logic.TickedFolders())
+        paths.push_back(ids.FolderPath);
+    EXPECT_EQ(paths, (std::vector<std::u16string>{u"\\A\\A1", u"\\B"}));
+}

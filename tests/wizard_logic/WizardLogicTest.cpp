@@ -6,6 +6,7 @@
 #include "PageFlowTable.h"
 #include "ScriptedAnswers.h"
 #include "contacts/ContactsFile.h"
+#include "outlook/CodePage.h"
 #include "fake/FakeOutlook.h"
 #include "wizard/logic/MemoryCheckTree.h"
 
@@ -182,9 +183,9 @@ public:
         s.CancelCaption = view.CancelCaption;
         s.ProcessEnabled = view.ProcessEnabled;
         for (const std::string& line : view.Log)
-            s.Log.push_back(AnsiText(line));
+            s.Log.push_back(outlook::SystemCodePageToUtf8(line));
         for (const std::string& line : view.Xml)
-            s.Preview += (s.Preview.empty() ? "" : "\n") + AnsiText(line);
+            s.Preview += (s.Preview.empty() ? "" : "\n") + outlook::SystemCodePageToUtf8(line);
         return s;
     }
     std::string ScratchFolder() override { return dir.Path(); }
@@ -464,10 +465,10 @@ TEST(WizardLogic, TheSaveBrowserStartsAtTheLastFolderThenThePspThenHome) {
 }
 
 TEST(WizardLogic, MessagesAreShownAsUtf8) {
-    EXPECT_EQ(MessageText("caf\xC3\xA9"), "caf\xC3\xA9");
-    EXPECT_EQ(MessageText("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
-    EXPECT_EQ(MessageText("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC"); // a surrogate is no UTF-8
-    EXPECT_EQ(AnsiText("Zo\xE9"), "Zo\xC3\xA9");
+    EXPECT_EQ(outlook::MessageToUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(outlook::MessageToUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(outlook::MessageToUtf8("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC"); // a surrogate is no UTF-8
+    EXPECT_EQ(outlook::SystemCodePageToUtf8("Zo\xE9"), "Zo\xC3\xA9");
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // its own widget behind this interface, the tests an in-memory tree.
 #pragma once
 
-#include "outlook/ObjectModel.h"
+#include "outlook/ContactFolders.h"
 
 #include <cstddef>
 #include <memory>
@@ -12,11 +12,7 @@
 namespace wizard {
 
 // What a tree node keeps to find its folder again and to name it in the import log.
-struct FolderIds {
-    std::u16string EntryId;
-    std::u16string StoreId;
-    std::u16string FolderPath;
-};
+using outlook::FolderIds;
 
 // Opaque reference to a node of a CheckTree; valid until the tree is destroyed.
 struct CheckTreeNode {

@@ -1,6 +1,6 @@
 #include "wizard/logic/FoldersPage.h"
 
-#include "outlook/CodePage.h"
+#include "outlook/ContactFolders.h"
 
 namespace wizard {
 
@@ -20,8 +20,17 @@ bool FoldersPage::Enter() {
     try {
         application_.Connect();
         session_ = application_.Session();
-        std::unique_ptr<outlook::OutlookFolders> stores = session_->Folders();
-        AddContactFolders(*stores, CheckTreeNode{}, std::u16string());
+        const outlook::ContactFolderList found = outlook::ListContactFolders(*session_);
+        std::vector<CheckTreeNode> nodes;
+        nodes.reserve(found.Folders.size());
+        for (const outlook::ContactFolder& folder : found.Folders) {
+            const CheckTreeNode parent = folder.Parent < 0 ? CheckTreeNode{} : nodes[static_cast<std::size_t>(folder.Parent)];
+            nodes.push_back(tree_.AddNode(parent, folder.Text, std::make_unique<FolderIds>(folder.Ids)));
+        }
+        // A list index out of range cut the walk short: the tree stays as far as it got,
+        // unticked, and the recount on later clicks lets the user go on with the folders found.
+        if (!found.Complete)
+            return true;
         const int added = tree_.Count();
         for (int i = 0; i < added; ++i)
             tree_.Expand(tree_.NodeAt(i));
@@ -32,34 +41,11 @@ bool FoldersPage::Enter() {
             SetAllChecked(true);
         jvtvFoldersTreeClick();
     } catch (const outlook::ERangeError&) {
-        // Swallowed on purpose: the tree stays as far as the build got, and the
-        // recount on later clicks lets the user go on with the folders found.
+        // Out of the walk's own reach (the connection): swallowed as within it.
     } catch (...) {
         return false;
     }
     return true;
-}
-
-void FoldersPage::AddContactFolders(outlook::OutlookFolders& folders, CheckTreeNode parent, std::u16string path) {
-    CheckTreeNode node = parent;
-    for (std::unique_ptr<outlook::MAPIFolder> folder = folders.GetFirst(); folder; folder = folders.GetNext()) {
-        if (folder->DefaultItemType() == outlook::olContactItem) {
-            auto record = std::make_unique<FolderIds>();
-            record->EntryId = folder->EntryID();
-            record->StoreId = folder->StoreID();
-            record->FolderPath = path + u"\\" + folder->Name();
-            // Consecutive contact folders nest: each becomes the parent of the next.
-            node = tree_.AddNode(node, outlook::ToSystemCodePage(folder->Name()), std::move(record));
-        }
-        std::unique_ptr<outlook::OutlookFolders> subFolders = folder->Folders();
-        if (subFolders->Count() < 1) {
-            // A folder without subfolders ends the current branch for the folders after it.
-            path.clear();
-            node = CheckTreeNode{};
-        } else {
-            AddContactFolders(*subFolders, node, path + u"\\" + folder->Name());
-        }
-    }
 }
 
 void FoldersPage::SetAllChecked(bool on) {

@@ -47,8 +47,6 @@ public:
     void ReleaseRecords();
 
 private:
-    void AddContactFolders(outlook::OutlookFolders& folders, CheckTreeNode parent, std::u16string path);
-
     outlook::OutlookApplication& application_;
     CheckTree& tree_;
     FolderPageButtons& buttons_;

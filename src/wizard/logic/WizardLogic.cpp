@@ -2,6 +2,7 @@
 
 #include "contacts/ContactsFile.h"
 #include "outlook/CodePage.h"
+#include "platform/SystemText.h"
 
 #include <cstdlib>
 #include <exception>
@@ -33,22 +34,9 @@ std::string FolderOfFile(const std::string& fileName) {
 
 } // namespace
 
-std::string AnsiText(const std::string& ansi) {
-    return outlook::Utf16ToUtf8(outlook::FromSystemCodePage(ansi));
-}
-
-std::string MessageText(const std::string& message) {
-    std::u16string decoded;
-    return outlook::Utf8ToUtf16Strict(message, decoded) ? message : AnsiText(message);
-}
-
 std::string HomeStartFolder() {
-#ifdef _WIN32
-    const char* home = std::getenv("USERPROFILE");
-#else
-    const char* home = std::getenv("HOME");
-#endif
-    return home != nullptr && *home != '\0' ? std::string(home) : std::string("/");
+    const std::filesystem::path home = platform::HomeFolder();
+    return home.empty() ? std::string("/") : platform::PathText(home);
 }
 
 PspPlaces PspPlacesOf(const std::vector<psp::VelmoraDataFolder>& found) {
@@ -71,7 +59,7 @@ PspPlaces ConnectedPsp() {
 WizardLogic::WizardLogic(WizardView& view, outlook::OutlookApplication& outlookApplication, PspLocator psp)
     : view_(view), OutlookApplication1_(outlookApplication), psp_(std::move(psp)),
       folders_(outlookApplication, view.FoldersTree(), view) {
-    JvSimpleXML1_.SetIndentString("    ");
+    document_.SetIndentString("    ");
 }
 
 WizardLogic::~WizardLogic() = default;
@@ -134,7 +122,7 @@ void WizardLogic::Guarded(const std::function<void()>& handler) {
         handler();
         return;
     } catch (const std::exception& error) {
-        message = MessageText(error.what());
+        message = outlook::MessageToUtf8(error.what());
     } catch (...) {
         message = "An unknown error occurred.";
     }
@@ -359,7 +347,7 @@ void WizardLogic::ReportOpenFailures() {
         return;
     std::string text = "These Outlook data files cannot be read; their folders are not listed:";
     for (const std::string& failure : failures)
-        text += '\n' + MessageText(failure);
+        text += '\n' + outlook::MessageToUtf8(failure);
     view_.MessageBox(text, kApplicationTitle, MsgIcon::Error, MsgButtons::Ok);
 }
 
@@ -369,7 +357,7 @@ void WizardLogic::ReportWarnings() {
         return;
     std::string text;
     for (const std::string& warning : warnings)
-        text += (text.empty() ? "" : "\n") + MessageText(warning);
+        text += (text.empty() ? "" : "\n") + outlook::MessageToUtf8(warning);
     view_.MessageBox(text, kApplicationTitle, MsgIcon::Warning, MsgButtons::Ok);
 }
 
@@ -402,8 +390,7 @@ void WizardLogic::btnProcessClick() {
     view_.ClearLog();
     view_.ClearApplyForAll();
     importer::ImportRequest request;
-    for (const FolderIds& ids : folders_.TickedFolders())
-        request.Folders.push_back({ids.EntryId, ids.StoreId, ids.FolderPath});
+    request.Folders = folders_.TickedFolders();
     if (appendMode_)
         request.AppendFile = targetFile_;
     request.AddNoEmails = addNoEmails_;
@@ -411,14 +398,14 @@ void WizardLogic::btnProcessClick() {
     ViewSink sink(view_);
     importer::ImportOutcome outcome;
     try {
-        outcome = importer::ImportContacts(JvSimpleXML1_, folders_.Session(), request, sink);
+        outcome = importer::ImportContacts(document_, folders_.Session(), request, sink);
     } catch (...) {
         // What was left out while reading is told also when the run fails.
         ReportWarnings();
         throw;
     }
     if (outcome.Result == importer::ImportResult::NothingImported)
-        view_.MessageBox(AnsiText(importer::kNothingToImportText), AnsiText(importer::kNothingToImportCaption),
+        view_.MessageBox(outlook::SystemCodePageToUtf8(importer::kNothingToImportText), outlook::SystemCodePageToUtf8(importer::kNothingToImportCaption),
                          MsgIcon::Information, MsgButtons::Ok);
     for (const std::string& line : importer::EndingLines(outcome))
         view_.AddLogLine(line);
@@ -442,7 +429,7 @@ void WizardLogic::cbShowFolderOnCloseClick(bool ticked) {
 void WizardLogic::ShowGeneratedXml() {
     std::string bytes;
     TStringSink sink(bytes);
-    JvSimpleXML1_.WriteDocument(sink);
+    document_.WriteDocument(sink);
     if (bytes.empty())
         return;
     // One line per CR, LF or CR LF; a break at the very end starts no further line.
@@ -481,7 +468,7 @@ bool WizardLogic::SaveContactsFile() {
         view_.MessageBox("This folder already contains a Velmora contacts file. Overwrite it?",
                          "Overwrite the contacts file ?", MsgIcon::Warning, MsgButtons::YesNo) != ModalResult::Yes)
         return false;
-    JvSimpleXML1_.WriteDocumentFile(target);
+    document_.WriteDocumentFile(target);
     return true;
 }
 
@@ -493,10 +480,10 @@ void WizardLogic::SetNextEnabled(bool on) {
 
 void WizardLogic::ShowErrorBox(const std::string& text, const std::string& caption) {
     // The box that ends the wizard says which data files failed and why, one per line.
-    std::string shown = AnsiText(text);
+    std::string shown = outlook::SystemCodePageToUtf8(text);
     for (const std::string& failure : OutlookApplication1_.OpenFailures())
-        shown += '\n' + MessageText(failure);
-    view_.MessageBox(shown, AnsiText(caption), MsgIcon::Error, MsgButtons::Ok);
+        shown += '\n' + outlook::MessageToUtf8(failure);
+    view_.MessageBox(shown, outlook::SystemCodePageToUtf8(caption), MsgIcon::Error, MsgButtons::Ok);
 }
 
 void WizardLogic::CloseMainWindow() {

@@ -30,14 +30,9 @@ using PspLocator = std::function<PspPlaces()>;
 PspPlaces PspPlacesOf(const std::vector<psp::VelmoraDataFolder>& found);
 // The PSPs mounted on this machine.
 PspPlaces ConnectedPsp();
-// The user's home folder.
+// Where the folder browser starts when nothing else is known: the user's home folder, else
+// the root.
 std::string HomeStartFolder();
-
-// An error's message as UTF-8: file errors carry file-system names, Outlook errors
-// carry code-page text, so the bytes are kept when they are valid UTF-8.
-std::string MessageText(const std::string& message);
-// ANSI text as UTF-8.
-std::string AnsiText(const std::string& ansi);
 
 class WizardLogic;
 
@@ -112,7 +107,7 @@ public:
     void cbShowFolderOnCloseClick(bool ticked);
 
     Page CurrentPage() const { return page_; }
-    TJvSimpleXML& Document() { return JvSimpleXML1_; }
+    TJvSimpleXML& Document() { return document_; }
     // The folder the contacts file was saved into (the file system's encoding).
     const std::string& ContactsFolder() const { return contactsFolder_; }
 
@@ -135,7 +130,7 @@ private:
     WizardView& view_;
     outlook::OutlookApplication& OutlookApplication1_;
     PspLocator psp_;
-    TJvSimpleXML JvSimpleXML1_;
+    TJvSimpleXML document_;
     FoldersPage folders_;
     std::string contactsFolder_;
     std::string openDialogFileName_; // OpenDialog1's file name

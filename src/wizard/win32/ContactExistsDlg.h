@@ -29,7 +29,8 @@ class TfrmAbout : public FormWindow {
 public:
     TfrmAbout(HWND owner, class Win32Dialogs& dialogs, std::wstring homepage);
     ~TfrmAbout() override;
-    int Tag = 0;
+    // Set by the main window once the version text is in place.
+    bool VersionShown = false;
     bool HasIcon() const { return icon_ != nullptr; }
 
 protected:

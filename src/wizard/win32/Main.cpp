@@ -37,7 +37,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
         }
         return static_cast<int>(msg.wParam);
     } catch (const std::exception& error) {
-        MessageBoxW(nullptr, wizard::win32::FromUtf8(wizard::MessageText(error.what())).c_str(), L"kvx_importer",
+        MessageBoxW(nullptr, wizard::win32::FromUtf8(outlook::MessageToUtf8(error.what())).c_str(), L"kvx_importer",
                     MB_OK | MB_ICONERROR);
         return 1;
     }

@@ -45,7 +45,7 @@ std::unique_ptr<outlook::OutlookApplication> PickedFiles(Win32Dialogs& dialogs, 
         },
         OpenFiles,
         [&dialogs, owner](const std::string& reason) {
-            dialogs.MessageBox(owner(), FromUtf8(MessageText(reason)), FromUtf8(kApplicationTitle), MsgIcon::Error,
+            dialogs.MessageBox(owner(), FromUtf8(outlook::MessageToUtf8(reason)), FromUtf8(kApplicationTitle), MsgIcon::Error,
                                MsgButtons::Ok);
         });
 }

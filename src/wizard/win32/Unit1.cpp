@@ -121,7 +121,7 @@ bool TForm1::OnMessage(UINT message, WPARAM, LPARAM, INT_PTR& result) {
 }
 
 void TForm1::Button1Click() {
-    if (frmAbout_->Tag != 1) {
+    if (!frmAbout_->VersionShown) {
         const HWND version = frmAbout_->Control("lblVersion");
         const std::wstring text = std::wstring(L"Version ") + AppVersion;
         SetWindowTextW(version, text.c_str());
@@ -133,7 +133,7 @@ void TForm1::Button1Click() {
         SelectObject(dc, old);
         ReleaseDC(version, dc);
         SetWindowPos(version, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        frmAbout_->Tag = 1;
+        frmAbout_->VersionShown = true;
     }
     frmAbout_->ShowModal();
 }
