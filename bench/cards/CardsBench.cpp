@@ -143,7 +143,7 @@ void BM_Import(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto app = outlook::files::MakeDataFileApplication(paths);
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         kvxtest::RecordingSink sink([](std::size_t) {
             return importer::DuplicateReply{importer::DuplicateAnswer::Overwrite, false};
         });

@@ -73,7 +73,7 @@ void BM_ImportNewDocument(benchmark::State& state) {
     for (auto _ : state) {
         // A fresh document each time: freeing the last result is not part of an import.
         state.PauseTiming();
-        auto document = std::make_unique<TJvSimpleXML>();
+        auto document = std::make_unique<contacts::XmlDocument>();
         state.ResumeTiming();
         importer::ImportContacts(*document, session.get(), request, sink);
         state.PauseTiming();

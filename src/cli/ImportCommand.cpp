@@ -7,7 +7,7 @@
 #include "cli/Progress.h"
 
 #include "contacts/ContactsFile.h"
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 #include "import/ImportRun.h"
 #include "outlook/CodePage.h"
 #include "outlook/ContactFolders.h"
@@ -186,7 +186,7 @@ int CheckOutputFolder(const Options& o) {
     return 0;
 }
 
-int CountContacts(const TJvSimpleXML& document) {
+int CountContacts(const contacts::XmlDocument& document) {
     int count = 0;
     for (int i = 0; i < document.Root().ChildCount(); ++i)
         if (document.Root().ChildAt(i)->Name() == "contact")
@@ -200,7 +200,7 @@ std::string Absolute(const fs::path& path) {
     return Utf8Of(ec ? path : absolute.lexically_normal());
 }
 
-int Save(TJvSimpleXML& document, const Options& o) {
+int Save(contacts::XmlDocument& document, const Options& o) {
     const fs::path target = ContactsFileIn(*o.OutputDir);
     if (Exists(target) && !o.Force) {
         if (!IsTerminal(stdin)) {
@@ -214,7 +214,7 @@ int Save(TJvSimpleXML& document, const Options& o) {
     }
     try {
         document.WriteDocumentFile(NarrowPath(target)); // path:
-    } catch (const EFileStreamError& e) {
+    } catch (const contacts::FileStreamError& e) {
         Error(e.what()); // the path in it is the file system's, already UTF-8
         return kExitNotSaved;
     }
@@ -274,7 +274,7 @@ int RunImport(const Options& o) {
     for (const std::string& failure : application->OpenFailures())
         Error(failure);
 
-    // An ERangeError while listing leaves the folders found so far, none of them chosen:
+    // An RangeError while listing leaves the folders found so far, none of them chosen:
     // the wizard's folders page does the same.
     std::shared_ptr<NameSpace> session;
     ContactFolderList folders;
@@ -282,7 +282,7 @@ int RunImport(const Options& o) {
     try {
         session = application->Session();
         folders = ListContactFolders(*session);
-    } catch (const ERangeError&) {
+    } catch (const RangeError&) {
         folders.Complete = false;
     } catch (...) {
         Error(SystemCodePageToUtf8("Cannot access the Outlook Contacts Folders."));
@@ -320,7 +320,7 @@ int RunImport(const Options& o) {
     std::optional<importer::DuplicateAnswer> answer = o.DuplicateAnswer;
     if (!given && !terminal)
         answer = importer::DuplicateAnswer::Cancel;
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.SetIndentString("    ");
     RunSink sink(log, answer, given, progress);
     importer::ImportRequest request;
@@ -336,7 +336,7 @@ int RunImport(const Options& o) {
             sink.NothingToImport();
         for (const std::string& line : importer::EndingLines(outcome))
             sink.Log(line);
-    } catch (const EJvSimpleXMLError& e) {
+    } catch (const contacts::XmlError& e) {
         // The reader quotes the file's own bytes, which are Windows-1252; the file's name
         // is the file system's and stays as it is.
         progress.Wipe();

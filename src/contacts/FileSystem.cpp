@@ -2,7 +2,7 @@
 
 #include "platform/SystemText.h"
 
-namespace jvfs {
+namespace contacts {
 namespace {
 
 std::string Message(const char* what, const std::filesystem::path& path, const std::string& reason) {
@@ -12,15 +12,15 @@ std::string Message(const char* what, const std::filesystem::path& path, const s
 } // namespace
 
 void ThrowOpen(const std::filesystem::path& path, const std::string& reason) {
-    throw EFOpenError(Message("Cannot open file", path, reason));
+    throw FileOpenError(Message("Cannot open file", path, reason));
 }
 
 void ThrowCreate(const std::filesystem::path& path, const std::string& reason) {
-    throw EFCreateError(Message("Cannot create file", path, reason));
+    throw FileCreateError(Message("Cannot create file", path, reason));
 }
 
 void ThrowWrite(const std::filesystem::path& path, const std::string& reason) {
-    throw EWriteError(Message("Cannot write file", path, reason));
+    throw FileWriteError(Message("Cannot write file", path, reason));
 }
 
-} // namespace jvfs
+} // namespace contacts

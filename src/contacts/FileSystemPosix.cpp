@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace jvfs {
+namespace contacts {
 namespace {
 
 std::string Reason(int error) {
@@ -68,7 +68,7 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-struct TReplaceFileSink::Impl {
+struct ReplacingFileSink::Impl {
     std::filesystem::path shown; // the path as the caller gave it, for messages
     std::string target;
     std::string temporary;
@@ -76,7 +76,7 @@ struct TReplaceFileSink::Impl {
     bool committed = false;
 };
 
-TReplaceFileSink::TReplaceFileSink(const std::filesystem::path& path) : impl_(new Impl) {
+ReplacingFileSink::ReplacingFileSink(const std::filesystem::path& path) : impl_(new Impl) {
     Impl& d = *impl_;
     d.shown = path;
     d.target = ResolveTarget(path.native());
@@ -125,7 +125,7 @@ TReplaceFileSink::TReplaceFileSink(const std::filesystem::path& path) : impl_(ne
     }
 }
 
-TReplaceFileSink::~TReplaceFileSink() {
+ReplacingFileSink::~ReplacingFileSink() {
     if (impl_->fd >= 0)
         ::close(impl_->fd);
     if (!impl_->committed && !impl_->temporary.empty())
@@ -133,7 +133,7 @@ TReplaceFileSink::~TReplaceFileSink() {
     delete impl_;
 }
 
-void TReplaceFileSink::Write(const char* data, std::size_t size) {
+void ReplacingFileSink::Write(const char* data, std::size_t size) {
     Impl& d = *impl_;
     while (size > 0) {
         ssize_t n = ::write(d.fd, data, size);
@@ -148,7 +148,7 @@ void TReplaceFileSink::Write(const char* data, std::size_t size) {
     }
 }
 
-void TReplaceFileSink::Commit() {
+void ReplacingFileSink::Commit() {
     Impl& d = *impl_;
     if (::fsync(d.fd) != 0)
         ThrowWrite(d.shown, Reason(errno));
@@ -168,4 +168,4 @@ void TReplaceFileSink::Commit() {
     }
 }
 
-} // namespace jvfs
+} // namespace contacts

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <string>
 
-namespace jvfs {
+namespace contacts {
 namespace {
 
 std::string Reason(DWORD error) {
@@ -60,7 +60,7 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-struct TReplaceFileSink::Impl {
+struct ReplacingFileSink::Impl {
     std::filesystem::path shown; // the path as the caller gave it, for messages
     std::wstring target;
     std::wstring temporary;
@@ -69,7 +69,7 @@ struct TReplaceFileSink::Impl {
     bool committed = false;
 };
 
-TReplaceFileSink::TReplaceFileSink(const std::filesystem::path& path) : impl_(new Impl) {
+ReplacingFileSink::ReplacingFileSink(const std::filesystem::path& path) : impl_(new Impl) {
     Impl& d = *impl_;
     d.shown = path;
     d.target = path.native();
@@ -116,7 +116,7 @@ TReplaceFileSink::TReplaceFileSink(const std::filesystem::path& path) : impl_(ne
     }
 }
 
-TReplaceFileSink::~TReplaceFileSink() {
+ReplacingFileSink::~ReplacingFileSink() {
     if (impl_->file != INVALID_HANDLE_VALUE) {
         CloseHandle(impl_->file);
     }
@@ -126,7 +126,7 @@ TReplaceFileSink::~TReplaceFileSink() {
     delete impl_;
 }
 
-void TReplaceFileSink::Write(const char* data, std::size_t size) {
+void ReplacingFileSink::Write(const char* data, std::size_t size) {
     Impl& d = *impl_;
     while (size > 0) {
         const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
@@ -142,7 +142,7 @@ void TReplaceFileSink::Write(const char* data, std::size_t size) {
     }
 }
 
-void TReplaceFileSink::Commit() {
+void ReplacingFileSink::Commit() {
     Impl& d = *impl_;
     if (!FlushFileBuffers(d.file)) {
         ThrowWrite(d.shown, Reason(GetLastError()));
@@ -162,4 +162,4 @@ void TReplaceFileSink::Commit() {
     d.committed = true;
 }
 
-} // namespace jvfs
+} // namespace contacts

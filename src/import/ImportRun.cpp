@@ -17,7 +17,7 @@ namespace {
 
 class Run {
 public:
-    Run(TJvSimpleXML& document, const ImportRequest& request, ImportSink& sink)
+    Run(contacts::XmlDocument& document, const ImportRequest& request, ImportSink& sink)
         : document_(document), request_(request), sink_(sink) {}
 
     ImportOutcome ImportSelectedFolders(outlook::NameSpace* session);
@@ -26,7 +26,7 @@ private:
     void ImportFolder(outlook::MAPIFolder& folder, std::int32_t& added, std::int32_t& overwritten);
     void TellLeftOut(const std::string& fullName8, const std::vector<std::u16string>& addresses);
 
-    TJvSimpleXML& document_;
+    contacts::XmlDocument& document_;
     const ImportRequest& request_;
     ImportSink& sink_;
     ContactIndex index_;
@@ -38,7 +38,7 @@ ImportOutcome Run::ImportSelectedFolders(outlook::NameSpace* session) {
     document_.Root().ClearElement();
     document_.ClearProlog();
     if (request_.AppendFile)
-        document_.SetFileName(*request_.AppendFile);
+        document_.LoadFile(*request_.AppendFile);
     else
         document_.Root().SetElementName("contacts");
     index_.Build(document_.Root());
@@ -104,9 +104,9 @@ void Run::ImportFolder(outlook::MAPIFolder& folder, std::int32_t& added, std::in
                 const std::string fileAs8 = ToDocumentText(contact->Get(ContactProperty::FileAs));
                 const std::string fullName8 = ToDocumentText(fullName);
 
-                TJvSimpleXMLElem& root = document_.Root();
+                contacts::XmlNode& root = document_.Root();
                 const int match = index_.FindExistingContact(fullName8, fileAs8);
-                TJvSimpleXMLElem* element = nullptr;
+                contacts::XmlNode* element = nullptr;
                 int position = -1;
                 if (match < 0) {
                     sink_.Log(" - Adding contact " + fullName8);
@@ -155,7 +155,7 @@ void Run::TellLeftOut(const std::string& fullName8, const std::vector<std::u16st
 
 } // namespace
 
-ImportOutcome ImportContacts(TJvSimpleXML& document, outlook::NameSpace* session, const ImportRequest& request,
+ImportOutcome ImportContacts(contacts::XmlDocument& document, outlook::NameSpace* session, const ImportRequest& request,
                              ImportSink& sink) {
     return Run(document, request, sink).ImportSelectedFolders(session);
 }

@@ -4,8 +4,7 @@
 // ImportSink and turns the outcome into its own buttons, boxes or exit status.
 #pragma once
 
-#include "contacts/JvSimpleXml.h"
-#include "outlook/ContactFolders.h"
+#include "contacts/XmlDocument.h"
 #include "outlook/ContactFolders.h"
 #include "outlook/ObjectModel.h"
 
@@ -60,9 +59,8 @@ struct ImportOutcome {
 // read again each time); every duplicate is asked about anew. Errors of Outlook and of
 // the file end the run where they happen and reach the caller; the document keeps what
 // was built so far. `session` may be null only when no folder is requested.
-ImportOutcome ImportContacts(TJvSimpleXML& document, outlook::NameSpace* session, const ImportRequest& request,
+ImportOutcome ImportContacts(contacts::XmlDocument& document, outlook::NameSpace* session, const ImportRequest& request,
                              ImportSink& sink);
-
 
 // The seven lines that greet the user on the process page.
 std::vector<std::string> IntroductionLines();

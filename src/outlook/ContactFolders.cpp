@@ -78,7 +78,7 @@ ContactFolderList ListContactFolders(NameSpace& session) {
     try {
         std::unique_ptr<OutlookFolders> stores = session.Folders();
         walk.AddFolders(*stores, Walk::kNone, std::u16string());
-    } catch (const ERangeError&) {
+    } catch (const RangeError&) {
         list.Complete = false;
     }
     list.Folders = walk.PreOrder();

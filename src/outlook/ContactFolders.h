@@ -26,7 +26,7 @@ struct ContactFolder {
 
 struct ContactFolderList {
     std::vector<ContactFolder> Folders; // pre-order: a parent comes before its children
-    // False when an ERangeError cut the walk short: Folders then holds what was found
+    // False when an RangeError cut the walk short: Folders then holds what was found
     // before it, in the same order, and the error itself goes no further.
     bool Complete = true;
 };
@@ -34,7 +34,7 @@ struct ContactFolderList {
 // Walks every store of the session. The shape follows the folders page that users know:
 // a folder without subfolders ends the current branch for the folders after it (they
 // start again at the top level, with the path cleared), and consecutive contact folders
-// of one level nest under the one added before. Errors other than ERangeError reach the
+// of one level nest under the one added before. Errors other than RangeError reach the
 // caller.
 ContactFolderList ListContactFolders(NameSpace& session);
 

@@ -26,7 +26,7 @@ private:
 
 // A value or index outside the range of its type. The folder-tree build swallows this
 // kind and only this kind, so backends raise it only for that reason.
-class ERangeError : public std::out_of_range {
+class RangeError : public std::out_of_range {
 public:
     using std::out_of_range::out_of_range;
 };

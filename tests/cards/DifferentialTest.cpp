@@ -372,7 +372,7 @@ struct RunResult {
 
 RunResult Import(const std::string& path, bool useEmail) {
     auto app = files::MakeDataFileApplication({path});
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     kvxtest::RecordingSink sink(
         [](std::size_t) { return importer::DuplicateReply{importer::DuplicateAnswer::Overwrite}; });
     kvxtest::ImportAll(*app, document, sink, {true, useEmail});

@@ -1,6 +1,6 @@
 // kvx-import run as a user runs it, on data files written by our PST writer, and
 // compared with the engine run in-process on the same store.
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 #include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
 #include "outlook/CodePage.h"
@@ -72,7 +72,7 @@ Reference RunReference(const fs::path& store, bool skipNoEmail, bool useEmail,
     outlookApp->Connect();
     const std::shared_ptr<outlook::NameSpace> session = outlookApp->Session();
 
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.SetIndentString("    ");
     importer::ImportRequest request;
     request.Folders = kvxtest::AllContactFolders(*session);

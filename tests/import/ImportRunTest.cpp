@@ -53,7 +53,7 @@ protected:
         return names;
     }
 
-    TJvSimpleXML document_;
+    contacts::XmlDocument document_;
     std::vector<outlook::FolderIds> folders_;
     ImportRequest request_;
     ScriptedSink sink_;
@@ -255,8 +255,8 @@ TEST_F(ImportRunTest, SecondProceedAfterACancelReloadsTheFile) {
     EXPECT_EQ(sink_.Asked, (Lines{"The contact ann already exists.", "The contact Zed already exists.",
                                   "The contact ann already exists.", "The contact Zed already exists."}));
     EXPECT_EQ(sink_.Lines, (Lines{"Folder \\Personal Folders\\Contacts :", "--> New : 0, Overwrote : 0", ""}));
-    TJvSimpleXML stored;
-    stored.LoadDocumentFile(file.Path());
+    contacts::XmlDocument stored;
+    stored.ReadDocumentFile(file.Path());
     EXPECT_EQ(document_.WriteDocumentToString(), stored.WriteDocumentToString());
 }
 
@@ -297,7 +297,7 @@ TEST_F(ImportRunTest, AnUnreadableFileEndsTheRunWithAnEmptyLog) {
     Load(R"(store "Personal Folders"
   folder "Contacts" IPF.Contact
 )");
-    EXPECT_THROW(Run(), EFOpenError);
+    EXPECT_THROW(Run(), contacts::FileOpenError);
     EXPECT_TRUE(sink_.Lines.empty());
     EXPECT_EQ(outlook_->CallCount("NameSpace.GetFolderFromID"), 0);
 }

@@ -49,7 +49,7 @@ struct ImportChoices {
     bool UseEmail = false;
 };
 
-inline importer::ImportOutcome ImportAll(outlook::OutlookApplication& application, TJvSimpleXML& document,
+inline importer::ImportOutcome ImportAll(outlook::OutlookApplication& application, contacts::XmlDocument& document,
                                          importer::ImportSink& sink, ImportChoices choices = {}) {
     application.Connect();
     const std::shared_ptr<outlook::NameSpace> session = application.Session();

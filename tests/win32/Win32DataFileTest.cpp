@@ -4,7 +4,7 @@
 #include "Win32Harness.h"
 
 #include "PstWriter.h"
-#include "wizard/win32/OutlookChoice.h"
+#include "app/OutlookChoice.h"
 
 #include <commctrl.h>
 

@@ -60,7 +60,7 @@ TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
     const HTREEITEM contacts = TreeView_GetRoot(tree);
     EXPECT_EQ(TreeView_GetCheckState(tree, contacts), 1u);
     EXPECT_EQ(w.form.FoldersTree().Text(w.form.FoldersTree().NodeAt(0)), "Contacts");
-    EXPECT_THROW(w.form.FoldersTree().NodeAt(1), outlook::ERangeError);
+    EXPECT_THROW(w.form.FoldersTree().NodeAt(1), outlook::RangeError);
     // Unticking every folder disables Next; a tick in the control enables it again.
     w.Click("btnUncheckAll");
     EXPECT_EQ(TreeView_GetCheckState(tree, contacts), 0u);

@@ -1,6 +1,6 @@
 #include "DifferentialImport.h"
 
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include "ImportAll.h"
 
@@ -35,7 +35,7 @@ std::string ImportToXml(outlook::OutlookApplication& application, const ImportCa
     application.Connect();
     const std::shared_ptr<outlook::NameSpace> session = application.Session();
 
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.SetIndentString("    ");
     importer::ImportRequest request;
     request.Folders = AllContactFolders(*session);

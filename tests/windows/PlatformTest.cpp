@@ -86,7 +86,7 @@ protected:
         return count;
     }
     static void Write(const std::string& path, const std::string& bytes) {
-        jvfs::TReplaceFileSink sink(path);
+        contacts::ReplacingFileSink sink(path);
         sink.Write(bytes.data(), bytes.size());
         sink.Commit();
     }
@@ -98,9 +98,9 @@ protected:
 TEST_F(WindowsFileSystem, WritesThenReplacesAFileAndReadsItBack) {
     const std::string path = Path("CONTACTS.XML");
     Write(path, "first\r\n");
-    EXPECT_EQ(jvfs::ReadWholeFile(path), "first\r\n");
+    EXPECT_EQ(contacts::ReadWholeFile(path), "first\r\n");
     Write(path, std::string(200000, '\xE9'));
-    EXPECT_EQ(jvfs::ReadWholeFile(path), std::string(200000, '\xE9'));
+    EXPECT_EQ(contacts::ReadWholeFile(path), std::string(200000, '\xE9'));
     EXPECT_EQ(FileCount(), 1);
 }
 
@@ -108,30 +108,30 @@ TEST_F(WindowsFileSystem, AnUncommittedWriteLeavesTheOldFileAndNoTemporaryFile) 
     const std::string path = Path("CONTACTS.XML");
     Write(path, "old");
     {
-        jvfs::TReplaceFileSink sink(path);
+        contacts::ReplacingFileSink sink(path);
         sink.Write("new", 3);
     }
-    EXPECT_EQ(jvfs::ReadWholeFile(path), "old");
+    EXPECT_EQ(contacts::ReadWholeFile(path), "old");
     EXPECT_EQ(FileCount(), 1);
 }
 
 TEST_F(WindowsFileSystem, FailuresNameTheFileAndTheSystemsReason) {
     const std::string missing = Path("missing.xml");
     try {
-        jvfs::ReadWholeFile(missing);
+        contacts::ReadWholeFile(missing);
         FAIL() << "read a file that does not exist";
-    } catch (const EFOpenError& e) {
+    } catch (const contacts::FileOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing + "\". " + SystemReason(ERROR_FILE_NOT_FOUND));
     }
 
     const std::string readOnly = Path("READONLY.XML");
     Write(readOnly, "kept");
     ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_THROW(jvfs::TReplaceFileSink{readOnly}, EFOpenError);
-    EXPECT_EQ(jvfs::ReadWholeFile(readOnly), "kept");
+    EXPECT_THROW(contacts::ReplacingFileSink{readOnly}, contacts::FileOpenError);
+    EXPECT_EQ(contacts::ReadWholeFile(readOnly), "kept");
 
     const std::string noFolder = Path("no-such-folder\\CONTACTS.XML");
-    EXPECT_THROW(jvfs::TReplaceFileSink{noFolder}, EFCreateError);
+    EXPECT_THROW(contacts::ReplacingFileSink{noFolder}, contacts::FileCreateError);
     EXPECT_EQ(FileCount(), 1);
 }
 

@@ -1,6 +1,6 @@
 // Files whose names the ANSI code page cannot spell: the document saves and loads them by
 // their wide names, and its messages name them readably.
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ protected:
         fs::remove_all(folder_, ignored);
     }
 
-    static void Fill(TJvSimpleXML& document) {
+    static void Fill(contacts::XmlDocument& document) {
         document.Root().SetElementName("contacts");
         document.Root().AddChild("contact").AddChildWithValue("name", "Zo\xEB");
     }
@@ -41,7 +41,7 @@ protected:
 
 TEST_F(WidePaths, ADocumentIsSavedReplacedAndLoadedUnderAMixedScriptName) {
     const fs::path path = folder_ / (kMixed + L".xml");
-    TJvSimpleXML saved;
+    contacts::XmlDocument saved;
     Fill(saved);
     saved.WriteDocumentFile(path);
     saved.Root().AddChild("contact").AddChildWithValue("name", "Second");
@@ -49,8 +49,8 @@ TEST_F(WidePaths, ADocumentIsSavedReplacedAndLoadedUnderAMixedScriptName) {
     ASSERT_TRUE(fs::is_regular_file(path));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 
-    TJvSimpleXML loaded;
-    loaded.SetFileName(path);
+    contacts::XmlDocument loaded;
+    loaded.LoadFile(path);
     EXPECT_EQ(loaded.FileName().native(), path.native());
     EXPECT_EQ(loaded.Root().ChildCount(), 2);
     EXPECT_EQ(loaded.WriteDocumentToString(), saved.WriteDocumentToString());
@@ -71,11 +71,11 @@ TEST_F(WidePaths, MessagesSpellTheNameInTheCodePageWhereItCanElseInUtf8) {
     };
     for (const Case& c : cases) {
         const fs::path missing = fs::path(L"Z:\\kvx-no-such-folder") / c.name;
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         try {
-            document.LoadDocumentFile(missing);
+            document.ReadDocumentFile(missing);
             ADD_FAILURE() << "no error";
-        } catch (const EFOpenError& e) {
+        } catch (const contacts::FileOpenError& e) {
             const std::string message = e.what();
             EXPECT_EQ(message.rfind("Cannot open file \"Z:\\kvx-no-such-folder\\" + c.shown + "\". ", 0), 0u)
                 << message;

@@ -2,8 +2,8 @@
 #include "WizardHarness.h"
 #include "ui_AboutDlg.h"
 #include "ui_ContactExistsDlg.h"
-#include "wizard/AboutDlg.h"
-#include "wizard/ContactExistsDlg.h"
+#include "wizard/qt/AboutDlg.h"
+#include "wizard/qt/ContactExistsDlg.h"
 
 #include <QTest>
 

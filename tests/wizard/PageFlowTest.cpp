@@ -3,7 +3,7 @@
 #include "PageFlowTable.h"
 #include "WizardHarness.h"
 
-#include "wizard/TextCodec.h"
+#include "wizard/qt/TextCodec.h"
 
 #include <QTest>
 

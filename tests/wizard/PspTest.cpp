@@ -2,7 +2,7 @@
 // the save's folder browser starts.
 #include "WizardHarness.h"
 
-#include "wizard/TextCodec.h"
+#include "wizard/qt/TextCodec.h"
 
 namespace wizard::test {
 namespace {

@@ -4,11 +4,11 @@
 #include "ui_AboutDlg.h"
 #include "ui_ContactExistsDlg.h"
 #include "ui_Unit1.h"
-#include "wizard/AboutDlg.h"
-#include "wizard/ContactExistsDlg.h"
-#include "wizard/Unit1.h"
+#include "wizard/qt/AboutDlg.h"
+#include "wizard/qt/ContactExistsDlg.h"
+#include "wizard/qt/Unit1.h"
 
-#include "wizard/QtShellDialogs.h"
+#include "wizard/qt/QtShellDialogs.h"
 
 #include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ScriptedAnswers.h"
-#include "wizard/ShellDialogs.h"
+#include "wizard/qt/ShellDialogs.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // picture decoder.
 #include "WizardHarness.h"
 #include "outlook/files/DataFileOutlook.h"
-#include "wizard/JpegImage.h"
+#include "wizard/qt/JpegImage.h"
 
 #include <QFile>
 #include <QStyle>
@@ -118,7 +118,7 @@ store "S"
 
     // A mouse click on the child's box ticks it alone and enables Next.
     auto* widget = w.ui().jvtvFoldersTree;
-    QTreeWidgetItem* child = TCheckTree::Item(tree.NodeAt(1));
+    QTreeWidgetItem* child = CheckTreeWidget::Item(tree.NodeAt(1));
     const QRect row = widget->visualItemRect(child);
     QStyleOptionViewItem option;
     option.initFrom(widget);

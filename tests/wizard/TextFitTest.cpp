@@ -3,9 +3,9 @@
 #include "WizardHarness.h"
 #include "ui_AboutDlg.h"
 #include "ui_ContactExistsDlg.h"
-#include "wizard/AboutDlg.h"
-#include "wizard/ContactExistsDlg.h"
-#include "wizard/Controls.h"
+#include "wizard/qt/AboutDlg.h"
+#include "wizard/qt/ContactExistsDlg.h"
+#include "wizard/qt/Controls.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -82,7 +82,7 @@ TEST(TextFit, ApplyForAllKeepsItsPlace) {
 // The folder paths on the finished page are copied by the user: none is broken inside.
 TEST(TextFit, FolderPathsStayWholeOnTheirLines) {
     WizardHarness w;
-    auto* label = qobject_cast<TPathLabel*>(w.ui().Label14);
+    auto* label = qobject_cast<PathLabel*>(w.ui().Label14);
     ASSERT_NE(label, nullptr);
     const QStringList lines = label->Lines(label->width());
     EXPECT_GT(lines.size(), 2);

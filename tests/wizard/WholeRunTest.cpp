@@ -2,7 +2,7 @@
 // questions asked, and the two failures that keep the wizard on its page.
 #include "WizardHarness.h"
 #include "ui_ContactExistsDlg.h"
-#include "wizard/ContactExistsDlg.h"
+#include "wizard/qt/ContactExistsDlg.h"
 
 #include <QTest>
 

@@ -7,8 +7,8 @@
 
 #include "ScriptedShell.h"
 #include "ui_Unit1.h"
-#include "wizard/TextCodec.h"
-#include "wizard/Unit1.h"
+#include "wizard/qt/TextCodec.h"
+#include "wizard/qt/Unit1.h"
 
 #include "fake/FakeOutlook.h"
 

@@ -277,7 +277,7 @@ TEST(MemoryCheckTree, LaterNodesCanTakeLowerIndices) {
     tree.Expand(a);
     EXPECT_FALSE(tree.Expanded(a1));
     // The folder-tree build swallows exactly this kind, as it does for the window's tree.
-    EXPECT_THROW(tree.NodeAt(3), outlook::ERangeError);
+    EXPECT_THROW(tree.NodeAt(3), outlook::RangeError);
 }
 
 TEST(FoldersPage, TickedFoldersAreTheTickedNodesWithRecordsInIndexOrder) {

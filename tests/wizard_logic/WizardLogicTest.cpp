@@ -6,8 +6,8 @@
 #include "PageFlowTable.h"
 #include "ScriptedAnswers.h"
 #include "contacts/ContactsFile.h"
-#include "outlook/CodePage.h"
 #include "fake/FakeOutlook.h"
+#include "outlook/CodePage.h"
 #include "wizard/logic/MemoryCheckTree.h"
 
 #include <gtest/gtest.h>

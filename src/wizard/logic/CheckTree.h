@@ -27,7 +27,7 @@ class CheckTree {
 public:
     virtual ~CheckTree() = default;
     virtual int Count() const = 0;
-    // An index outside the tree raises outlook::ERangeError (NodeInPreOrder).
+    // An index outside the tree raises outlook::RangeError (NodeInPreOrder).
     virtual CheckTreeNode NodeAt(int index) const = 0;
     // Adds the node as the last child of parent, or as the last top-level node when
     // parent is empty.
@@ -48,7 +48,7 @@ public:
 // fails alike.
 template <typename Item> CheckTreeNode NodeInPreOrder(const std::vector<Item>& order, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= order.size())
-        throw outlook::ERangeError("List index out of bounds (" + std::to_string(index) + ")");
+        throw outlook::RangeError("List index out of bounds (" + std::to_string(index) + ")");
     return CheckTreeNode{order[static_cast<std::size_t>(index)]};
 }
 

@@ -24,7 +24,8 @@ bool FoldersPage::Enter() {
         std::vector<CheckTreeNode> nodes;
         nodes.reserve(found.Folders.size());
         for (const outlook::ContactFolder& folder : found.Folders) {
-            const CheckTreeNode parent = folder.Parent < 0 ? CheckTreeNode{} : nodes[static_cast<std::size_t>(folder.Parent)];
+            const CheckTreeNode parent =
+                folder.Parent < 0 ? CheckTreeNode{} : nodes[static_cast<std::size_t>(folder.Parent)];
             nodes.push_back(tree_.AddNode(parent, folder.Text, std::make_unique<FolderIds>(folder.Ids)));
         }
         // A list index out of range cut the walk short: the tree stays as far as it got,
@@ -40,7 +41,7 @@ bool FoldersPage::Enter() {
         if (any)
             SetAllChecked(true);
         jvtvFoldersTreeClick();
-    } catch (const outlook::ERangeError&) {
+    } catch (const outlook::RangeError&) {
         // Out of the walk's own reach (the connection): swallowed as within it.
     } catch (...) {
         return false;

@@ -405,8 +405,9 @@ void WizardLogic::btnProcessClick() {
         throw;
     }
     if (outcome.Result == importer::ImportResult::NothingImported)
-        view_.MessageBox(outlook::SystemCodePageToUtf8(importer::kNothingToImportText), outlook::SystemCodePageToUtf8(importer::kNothingToImportCaption),
-                         MsgIcon::Information, MsgButtons::Ok);
+        view_.MessageBox(outlook::SystemCodePageToUtf8(importer::kNothingToImportText),
+                         outlook::SystemCodePageToUtf8(importer::kNothingToImportCaption), MsgIcon::Information,
+                         MsgButtons::Ok);
     for (const std::string& line : importer::EndingLines(outcome))
         view_.AddLogLine(line);
     if (outcome.Result == importer::ImportResult::Done) {
@@ -428,7 +429,7 @@ void WizardLogic::cbShowFolderOnCloseClick(bool ticked) {
 
 void WizardLogic::ShowGeneratedXml() {
     std::string bytes;
-    TStringSink sink(bytes);
+    contacts::StringSink sink(bytes);
     document_.WriteDocument(sink);
     if (bytes.empty())
         return;

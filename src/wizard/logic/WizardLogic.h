@@ -8,7 +8,7 @@
 
 #include "wizard/logic/FoldersPage.h"
 
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 #include "outlook/ObjectModel.h"
 #include "psp/VelmoraFolders.h"
 
@@ -107,7 +107,7 @@ public:
     void cbShowFolderOnCloseClick(bool ticked);
 
     Page CurrentPage() const { return page_; }
-    TJvSimpleXML& Document() { return document_; }
+    contacts::XmlDocument& Document() { return document_; }
     // The folder the contacts file was saved into (the file system's encoding).
     const std::string& ContactsFolder() const { return contactsFolder_; }
 
@@ -130,7 +130,7 @@ private:
     WizardView& view_;
     outlook::OutlookApplication& OutlookApplication1_;
     PspLocator psp_;
-    TJvSimpleXML document_;
+    contacts::XmlDocument document_;
     FoldersPage folders_;
     std::string contactsFolder_;
     std::string openDialogFileName_; // OpenDialog1's file name

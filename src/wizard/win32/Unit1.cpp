@@ -45,7 +45,7 @@ TForm1::~TForm1() {
 }
 
 HBITMAP TForm1::Picture(const ControlDef& row) const {
-    return std::strcmp(row.Class, "TImage") == 0 ? picture_ : nullptr;
+    return std::strcmp(row.Class, "ImageView") == 0 ? picture_ : nullptr;
 }
 
 void TForm1::Dispatch(const char* control, ControlEvent event, const ControlInput& input) {

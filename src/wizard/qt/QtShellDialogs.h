@@ -1,7 +1,7 @@
 // The desktop's own dialogs and file manager behind ShellDialogs.
 #pragma once
 
-#include "wizard/ShellDialogs.h"
+#include "wizard/qt/ShellDialogs.h"
 
 namespace wizard {
 

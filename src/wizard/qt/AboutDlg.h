@@ -1,7 +1,7 @@
 // The About box: program name, credit, version and a way to the homepage.
 #pragma once
 
-#include "wizard/ShellDialogs.h"
+#include "wizard/qt/ShellDialogs.h"
 
 #include <QDialog>
 

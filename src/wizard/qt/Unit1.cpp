@@ -1,12 +1,12 @@
-#include "wizard/Unit1.h"
+#include "wizard/qt/Unit1.h"
 
 #include "ui_AboutDlg.h"
 #include "ui_Unit1.h"
-#include "wizard/AboutDlg.h"
-#include "wizard/ContactExistsDlg.h"
-#include "wizard/Controls.h"
-#include "wizard/JpegImage.h"
-#include "wizard/TextCodec.h"
+#include "wizard/qt/AboutDlg.h"
+#include "wizard/qt/ContactExistsDlg.h"
+#include "wizard/qt/Controls.h"
+#include "wizard/qt/JpegImage.h"
+#include "wizard/qt/TextCodec.h"
 
 #include "contacts/ContactsFile.h"
 
@@ -66,7 +66,7 @@ TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplicat
     // The log is read-only, yet the keyboard moves through it (Ctrl+End to its end).
     ui->mLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     move(357, 170);
-    for (TImage* image : {ui->Image1, ui->Image2, ui->Image3})
+    for (ImageView* image : {ui->Image1, ui->Image2, ui->Image3})
         image->SetPicture(WizardPicture());
 
     // Created after the main window and kept hidden until needed.
@@ -102,10 +102,10 @@ void TForm1::ConnectHandlers() {
         auto* button = qobject_cast<QAbstractButton*>(control);
         switch (binding.Event) {
         case ControlEvent::Click:
-            if (auto* label = qobject_cast<TClickLabel*>(control))
-                connect(label, &TClickLabel::clicked, this, [&logic, bound] { logic.Dispatch(*bound); });
-            else if (auto* tree = qobject_cast<TCheckTree*>(control))
-                connect(tree, &TCheckTree::treeClicked, this, [&logic, bound] { logic.Dispatch(*bound); });
+            if (auto* label = qobject_cast<ClickLabel*>(control))
+                connect(label, &ClickLabel::clicked, this, [&logic, bound] { logic.Dispatch(*bound); });
+            else if (auto* tree = qobject_cast<CheckTreeWidget*>(control))
+                connect(tree, &CheckTreeWidget::treeClicked, this, [&logic, bound] { logic.Dispatch(*bound); });
             else if (button != nullptr)
                 connect(button, &QAbstractButton::clicked, this, [&logic, bound] { logic.Dispatch(*bound); });
             break;

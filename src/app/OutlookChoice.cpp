@@ -1,4 +1,4 @@
-#include "wizard/win32/OutlookChoice.h"
+#include "app/OutlookChoice.h"
 
 #include "outlook/FallbackOutlook.h"
 #include "outlook/files/DataFileOutlook.h"
@@ -45,8 +45,8 @@ std::unique_ptr<outlook::OutlookApplication> PickedFiles(Win32Dialogs& dialogs, 
         },
         OpenFiles,
         [&dialogs, owner](const std::string& reason) {
-            dialogs.MessageBox(owner(), FromUtf8(outlook::MessageToUtf8(reason)), FromUtf8(kApplicationTitle), MsgIcon::Error,
-                               MsgButtons::Ok);
+            dialogs.MessageBox(owner(), FromUtf8(outlook::MessageToUtf8(reason)), FromUtf8(kApplicationTitle),
+                               MsgIcon::Error, MsgButtons::Ok);
         });
 }
 

@@ -1,8 +1,8 @@
-#include "wizard/ContactExistsDlg.h"
+#include "wizard/qt/ContactExistsDlg.h"
 
 #include "ui_ContactExistsDlg.h"
-#include "wizard/Controls.h"
-#include "wizard/TextCodec.h"
+#include "wizard/qt/Controls.h"
+#include "wizard/qt/TextCodec.h"
 
 namespace wizard {
 

@@ -3,10 +3,10 @@
 #include "outlook/CodePage.h"
 #include "outlook/files/DataFileOutlook.h"
 #include "outlook/files/DataFiles.h"
-#include "wizard/AboutDlg.h"
-#include "wizard/QtShellDialogs.h"
-#include "wizard/TextCodec.h"
-#include "wizard/Unit1.h"
+#include "wizard/qt/AboutDlg.h"
+#include "wizard/qt/QtShellDialogs.h"
+#include "wizard/qt/TextCodec.h"
+#include "wizard/qt/Unit1.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -47,8 +47,9 @@ int main(int argc, char* argv[]) {
         },
         // A picked file that cannot be read: why, then the dialog again.
         [&shell, &dialogParent](const std::string& reason) {
-            shell.MessageBox(dialogParent, QString::fromStdString(outlook::MessageToUtf8(reason)), QString::fromLatin1(wizard::kApplicationTitle),
-                             wizard::MsgIcon::Error, wizard::MsgButtons::Ok);
+            shell.MessageBox(dialogParent, QString::fromStdString(outlook::MessageToUtf8(reason)),
+                             QString::fromLatin1(wizard::kApplicationTitle), wizard::MsgIcon::Error,
+                             wizard::MsgButtons::Ok);
         });
 
     // Where the save's folder browser opens when no folder is preset. This is the place

@@ -1,4 +1,4 @@
-#include "wizard/JpegImage.h"
+#include "wizard/qt/JpegImage.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "wizard/QtShellDialogs.h"
+#include "wizard/qt/QtShellDialogs.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

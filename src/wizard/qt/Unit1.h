@@ -3,8 +3,8 @@
 #pragma once
 
 #include "ProgramInfo.h"
-#include "wizard/ShellDialogs.h"
 #include "wizard/logic/WizardLogic.h"
+#include "wizard/qt/ShellDialogs.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -12,11 +12,11 @@
 namespace wizard {
 
 // An etched line along the top or the bottom edge of its rectangle.
-class TBevel : public QWidget {
+class Bevel : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool bottomEdge READ BottomEdge WRITE SetBottomEdge)
 public:
-    explicit TBevel(QWidget* parent = nullptr);
+    explicit Bevel(QWidget* parent = nullptr);
     bool BottomEdge() const { return bottomEdge_; }
     void SetBottomEdge(bool on);
 
@@ -28,11 +28,11 @@ private:
 };
 
 // A filled rectangle whose outline has the fill's colour.
-class TShape : public QWidget {
+class Shape : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor color READ Color WRITE SetColor)
 public:
-    explicit TShape(QWidget* parent = nullptr);
+    explicit Shape(QWidget* parent = nullptr);
     QColor Color() const { return color_; }
     void SetColor(const QColor& color);
 
@@ -44,10 +44,10 @@ private:
 };
 
 // A picture drawn unscaled from the top-left corner, clipped by the widget.
-class TImage : public QWidget {
+class ImageView : public QWidget {
     Q_OBJECT
 public:
-    explicit TImage(QWidget* parent = nullptr);
+    explicit ImageView(QWidget* parent = nullptr);
     const QImage& Picture() const { return picture_; }
     void SetPicture(const QImage& picture);
 
@@ -59,10 +59,10 @@ private:
 };
 
 // A label that reports a left-button click.
-class TClickLabel : public QLabel {
+class ClickLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TClickLabel(QWidget* parent = nullptr);
+    explicit ClickLabel(QWidget* parent = nullptr);
 
 signals:
     void clicked();
@@ -77,10 +77,10 @@ private:
 
 // A word-wrapped label that breaks its lines at blanks only: the folder paths in its
 // text stay whole on one line, for the user to read and type them as they are.
-class TPathLabel : public QLabel {
+class PathLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TPathLabel(QWidget* parent = nullptr);
+    explicit PathLabel(QWidget* parent = nullptr);
     // The text's lines at this width; a piece wider than the width keeps its own line.
     QStringList Lines(int width) const;
     // The width of the widest piece that is never broken.
@@ -96,10 +96,10 @@ protected:
 
 // A check box whose text wraps below its first line when its width is too small for
 // one line, instead of being cut off.
-class TCheckBox : public QCheckBox {
+class CheckBox : public QCheckBox {
     Q_OBJECT
 public:
-    explicit TCheckBox(QWidget* parent = nullptr);
+    explicit CheckBox(QWidget* parent = nullptr);
     // The width that shows the text on one line: the indicator, its gap and the text.
     int OneLineWidth() const;
     bool hasHeightForWidth() const override { return true; }
@@ -120,7 +120,7 @@ private:
 inline constexpr char kFixedSizeProperty[] = "fixedSize";
 void FitLabel(QLabel* label, QWidget* root);
 // Fits one check box or radio button: it widens without moving, up to its parent's
-// right edge less a margin; a TCheckBox that still lacks room wraps downwards.
+// right edge less a margin; a CheckBox that still lacks room wraps downwards.
 void FitButton(QAbstractButton* button);
 // FitLabel and FitButton for every label and button under root. The forms are drawn
 // for a font that a Linux desktop replaces by one of other metrics; call it once root

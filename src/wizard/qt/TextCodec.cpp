@@ -1,4 +1,4 @@
-#include "wizard/TextCodec.h"
+#include "wizard/qt/TextCodec.h"
 
 #include "outlook/CodePage.h"
 

@@ -12,11 +12,11 @@
 
 namespace wizard {
 
-class TCheckTree : public QTreeWidget, public CheckTree {
+class CheckTreeWidget : public QTreeWidget, public CheckTree {
     Q_OBJECT
 public:
-    explicit TCheckTree(QWidget* parent = nullptr);
-    ~TCheckTree() override;
+    explicit CheckTreeWidget(QWidget* parent = nullptr);
+    ~CheckTreeWidget() override;
 
     int Count() const override;
     CheckTreeNode NodeAt(int index) const override;

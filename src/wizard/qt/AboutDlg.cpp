@@ -1,8 +1,8 @@
-#include "wizard/AboutDlg.h"
+#include "wizard/qt/AboutDlg.h"
 
 #include "ui_AboutDlg.h"
-#include "wizard/Controls.h"
-#include "wizard/ShellDialogs.h"
+#include "wizard/qt/Controls.h"
+#include "wizard/qt/ShellDialogs.h"
 
 #include <QIcon>
 #include <QKeyEvent>

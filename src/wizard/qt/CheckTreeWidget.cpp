@@ -1,6 +1,6 @@
-#include "wizard/CheckTreeWidget.h"
+#include "wizard/qt/CheckTreeWidget.h"
 
-#include "wizard/TextCodec.h"
+#include "wizard/qt/TextCodec.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,7 +14,7 @@ namespace {
 constexpr int kTextBytesRole = Qt::UserRole + 1;
 } // namespace
 
-TCheckTree::TCheckTree(QWidget* parent) : QTreeWidget(parent) {
+CheckTreeWidget::CheckTreeWidget(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
     setIndentation(19);
@@ -23,27 +23,28 @@ TCheckTree::TCheckTree(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
-TCheckTree::~TCheckTree() = default;
+CheckTreeWidget::~CheckTreeWidget() = default;
 
-const std::vector<QTreeWidgetItem*>& TCheckTree::PreOrder() const {
+const std::vector<QTreeWidgetItem*>& CheckTreeWidget::PreOrder() const {
     if (!preOrderValid_) {
         preOrder_.clear();
-        for (QTreeWidgetItemIterator it(const_cast<TCheckTree*>(this)); *it != nullptr; ++it)
+        for (QTreeWidgetItemIterator it(const_cast<CheckTreeWidget*>(this)); *it != nullptr; ++it)
             preOrder_.push_back(*it);
         preOrderValid_ = true;
     }
     return preOrder_;
 }
 
-int TCheckTree::Count() const {
+int CheckTreeWidget::Count() const {
     return static_cast<int>(PreOrder().size());
 }
 
-CheckTreeNode TCheckTree::NodeAt(int index) const {
+CheckTreeNode CheckTreeWidget::NodeAt(int index) const {
     return NodeInPreOrder(PreOrder(), index);
 }
 
-CheckTreeNode TCheckTree::AddNode(CheckTreeNode parent, const std::string& text, std::unique_ptr<FolderIds> record) {
+CheckTreeNode CheckTreeWidget::AddNode(CheckTreeNode parent, const std::string& text,
+                                       std::unique_ptr<FolderIds> record) {
     auto* item = parent ? new QTreeWidgetItem(Item(parent)) : new QTreeWidgetItem(this);
     // Checkable on its own: no ItemIsAutoTristate, so a tick never spreads up or down.
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -56,36 +57,36 @@ CheckTreeNode TCheckTree::AddNode(CheckTreeNode parent, const std::string& text,
     return CheckTreeNode{item};
 }
 
-std::string TCheckTree::Text(CheckTreeNode node) const {
+std::string CheckTreeWidget::Text(CheckTreeNode node) const {
     return Item(node)->data(0, kTextBytesRole).toByteArray().toStdString();
 }
 
-CheckTreeNode TCheckTree::Parent(CheckTreeNode node) const {
+CheckTreeNode CheckTreeWidget::Parent(CheckTreeNode node) const {
     return CheckTreeNode{Item(node)->parent()};
 }
 
-bool TCheckTree::Checked(CheckTreeNode node) const {
+bool CheckTreeWidget::Checked(CheckTreeNode node) const {
     return Item(node)->checkState(0) == Qt::Checked;
 }
 
-void TCheckTree::SetChecked(CheckTreeNode node, bool on) {
+void CheckTreeWidget::SetChecked(CheckTreeNode node, bool on) {
     Item(node)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
 }
 
-void TCheckTree::Expand(CheckTreeNode node) {
+void CheckTreeWidget::Expand(CheckTreeNode node) {
     Item(node)->setExpanded(true);
 }
 
-bool TCheckTree::Expanded(CheckTreeNode node) const {
+bool CheckTreeWidget::Expanded(CheckTreeNode node) const {
     return Item(node)->isExpanded();
 }
 
-const FolderIds* TCheckTree::Record(CheckTreeNode node) const {
+const FolderIds* CheckTreeWidget::Record(CheckTreeNode node) const {
     const auto found = records_.find(Item(node));
     return found == records_.end() ? nullptr : found->second.get();
 }
 
-std::unique_ptr<FolderIds> TCheckTree::TakeRecord(CheckTreeNode node) {
+std::unique_ptr<FolderIds> CheckTreeWidget::TakeRecord(CheckTreeNode node) {
     const auto found = records_.find(Item(node));
     if (found == records_.end())
         return nullptr;
@@ -94,13 +95,13 @@ std::unique_ptr<FolderIds> TCheckTree::TakeRecord(CheckTreeNode node) {
     return record;
 }
 
-void TCheckTree::mouseReleaseEvent(QMouseEvent* event) {
+void CheckTreeWidget::mouseReleaseEvent(QMouseEvent* event) {
     // The item view toggles a box on release, so the click is reported after it.
     QTreeWidget::mouseReleaseEvent(event);
     emit treeClicked();
 }
 
-void TCheckTree::keyPressEvent(QKeyEvent* event) {
+void CheckTreeWidget::keyPressEvent(QKeyEvent* event) {
     // Space ticks the current node as a click on its box would; Next must follow the
     // ticks whichever way they were changed.
     QTreeWidgetItem* item = currentItem();

@@ -1,4 +1,4 @@
-#include "wizard/Controls.h"
+#include "wizard/qt/Controls.h"
 
 #include <QCheckBox>
 #include <QMouseEvent>
@@ -38,7 +38,7 @@ void RestoreDesign(QWidget* control) {
 // The room a word-wrapped label's text takes at this width: across, its widest line
 // (wider than the width when a piece cannot be broken), and down, its lines.
 QSize WrappedSize(const QLabel* label, int width) {
-    if (auto* path = qobject_cast<const TPathLabel*>(label))
+    if (auto* path = qobject_cast<const PathLabel*>(label))
         return {std::max(path->WidestPiece(), std::min(width, path->sizeHint().width())), path->heightForWidth(width)};
     const QRect bounds = label->fontMetrics().boundingRect(
         QRect(0, 0, width, kBigHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label->text());
@@ -52,7 +52,7 @@ bool WrappedFits(const QLabel* label, int width, int height) {
 
 // The width a check box or radio button needs for its text on one line.
 int ButtonOneLineWidth(const QAbstractButton* button) {
-    if (auto* box = qobject_cast<const TCheckBox*>(button))
+    if (auto* box = qobject_cast<const CheckBox*>(button))
         return box->OneLineWidth();
     QStyleOptionButton option;
     option.initFrom(button);
@@ -104,7 +104,7 @@ void FitButton(QAbstractButton* button) {
         room = std::max(room, parent->width() - kRightMargin - button->x());
     const int width = std::min(wanted, room);
     int height = button->height();
-    if (auto* box = qobject_cast<TCheckBox*>(button); box != nullptr && width < wanted)
+    if (auto* box = qobject_cast<CheckBox*>(button); box != nullptr && width < wanted)
         height = std::max(height, box->heightForWidth(width));
     button->resize(width, height);
 }
@@ -140,7 +140,7 @@ QSize MissingRoom(QWidget* control, QWidget* root) {
             need = label->fontMetrics().size(0, label->text());
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         const int oneLine = ButtonOneLineWidth(button);
-        auto* box = qobject_cast<TCheckBox*>(button);
+        auto* box = qobject_cast<CheckBox*>(button);
         if (box != nullptr && oneLine > button->width())
             need = QSize(button->width(), box->heightForWidth(button->width()));
         else
@@ -151,11 +151,11 @@ QSize MissingRoom(QWidget* control, QWidget* root) {
     return {std::max(across, 0), std::max(down, 0)};
 }
 
-TPathLabel::TPathLabel(QWidget* parent) : QLabel(parent) {
+PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {
     setWordWrap(true);
 }
 
-QStringList TPathLabel::Lines(int width) const {
+QStringList PathLabel::Lines(int width) const {
     const QFontMetrics metrics = fontMetrics();
     QStringList lines;
     QString line;
@@ -173,26 +173,26 @@ QStringList TPathLabel::Lines(int width) const {
     return lines;
 }
 
-int TPathLabel::WidestPiece() const {
+int PathLabel::WidestPiece() const {
     int widest = 0;
     for (const QString& piece : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
         widest = std::max(widest, fontMetrics().horizontalAdvance(piece));
     return widest;
 }
 
-int TPathLabel::heightForWidth(int width) const {
+int PathLabel::heightForWidth(int width) const {
     return static_cast<int>(Lines(width).size()) * fontMetrics().lineSpacing();
 }
 
-QSize TPathLabel::sizeHint() const {
+QSize PathLabel::sizeHint() const {
     return {fontMetrics().horizontalAdvance(text()), fontMetrics().height()};
 }
 
-QSize TPathLabel::minimumSizeHint() const {
+QSize PathLabel::minimumSizeHint() const {
     return {WidestPiece(), fontMetrics().height()};
 }
 
-void TPathLabel::paintEvent(QPaintEvent*) {
+void PathLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const QFontMetrics metrics = fontMetrics();
@@ -203,9 +203,9 @@ void TPathLabel::paintEvent(QPaintEvent*) {
     }
 }
 
-TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {}
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {}
 
-QRect TCheckBox::TextRect(int width) const {
+QRect CheckBox::TextRect(int width) const {
     QStyleOptionButton option;
     initStyleOption(&option);
     option.rect = QRect(0, 0, std::max(width, 1), height());
@@ -213,11 +213,11 @@ QRect TCheckBox::TextRect(int width) const {
     return {contents.left(), 0, std::max(1, width - contents.left()), kBigHeight};
 }
 
-int TCheckBox::OneLineWidth() const {
+int CheckBox::OneLineWidth() const {
     return TextRect(1000).left() + fontMetrics().size(Qt::TextShowMnemonic, text()).width() + 1;
 }
 
-int TCheckBox::heightForWidth(int width) const {
+int CheckBox::heightForWidth(int width) const {
     if (width >= OneLineWidth())
         return QCheckBox::sizeHint().height();
     const QRect text = TextRect(width);
@@ -226,7 +226,7 @@ int TCheckBox::heightForWidth(int width) const {
     return std::max(QCheckBox::sizeHint().height(), bounds.height() + 2);
 }
 
-void TCheckBox::paintEvent(QPaintEvent* event) {
+void CheckBox::paintEvent(QPaintEvent* event) {
     if (width() >= OneLineWidth()) {
         QCheckBox::paintEvent(event);
         return;
@@ -253,18 +253,18 @@ void TCheckBox::paintEvent(QPaintEvent* event) {
     }
 }
 
-bool TCheckBox::hitButton(const QPoint& pos) const {
+bool CheckBox::hitButton(const QPoint& pos) const {
     return rect().contains(pos);
 }
 
-TBevel::TBevel(QWidget* parent) : QWidget(parent) {}
+Bevel::Bevel(QWidget* parent) : QWidget(parent) {}
 
-void TBevel::SetBottomEdge(bool on) {
+void Bevel::SetBottomEdge(bool on) {
     bottomEdge_ = on;
     update();
 }
 
-void TBevel::paintEvent(QPaintEvent*) {
+void Bevel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int y = bottomEdge_ ? height() - 2 : 0;
     painter.setPen(palette().color(QPalette::Dark));
@@ -273,40 +273,40 @@ void TBevel::paintEvent(QPaintEvent*) {
     painter.drawLine(0, y + 1, width() - 1, y + 1);
 }
 
-TShape::TShape(QWidget* parent) : QWidget(parent) {}
+Shape::Shape(QWidget* parent) : QWidget(parent) {}
 
-void TShape::SetColor(const QColor& color) {
+void Shape::SetColor(const QColor& color) {
     color_ = color;
     update();
 }
 
-void TShape::paintEvent(QPaintEvent*) {
+void Shape::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), color_);
 }
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
-void TImage::SetPicture(const QImage& picture) {
+void ImageView::SetPicture(const QImage& picture) {
     picture_ = picture;
     update();
 }
 
-void TImage::paintEvent(QPaintEvent*) {
+void ImageView::paintEvent(QPaintEvent*) {
     if (picture_.isNull())
         return;
     QPainter painter(this);
     painter.drawImage(0, 0, picture_);
 }
 
-TClickLabel::TClickLabel(QWidget* parent) : QLabel(parent) {}
+ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {}
 
-void TClickLabel::mousePressEvent(QMouseEvent* event) {
+void ClickLabel::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
     QLabel::mousePressEvent(event);
 }
 
-void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
     QLabel::mouseReleaseEvent(event);

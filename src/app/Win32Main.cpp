@@ -2,8 +2,8 @@
 // command line, else the running Outlook (or one that automation starts), else a data file
 // the user picks.
 #include "ProgramInfo.h"
+#include "app/OutlookChoice.h"
 #include "outlook/com/ComOutlookApplication.h"
-#include "wizard/win32/OutlookChoice.h"
 #include "wizard/win32/Unit1.h"
 #include "wizard/win32/Win32Text.h"
 

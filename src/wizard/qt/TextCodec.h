@@ -14,5 +14,4 @@ std::string ToAnsi(const QString& text);
 QString FromPath(const std::string& path);
 std::string ToPath(const QString& path);
 
-
 } // namespace wizard
