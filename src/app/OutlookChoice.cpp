@@ -1,5 +1,6 @@
 #include "app/OutlookChoice.h"
 
+#include "outlook/CodePage.h"
 #include "outlook/FallbackOutlook.h"
 #include "outlook/files/DataFileOutlook.h"
 #include "outlook/files/DataFiles.h"

@@ -3,6 +3,7 @@
 // the user picks.
 #include "ProgramInfo.h"
 #include "app/OutlookChoice.h"
+#include "outlook/CodePage.h"
 #include "outlook/com/ComOutlookApplication.h"
 #include "wizard/win32/Unit1.h"
 #include "wizard/win32/Win32Text.h"

@@ -213,7 +213,7 @@ int Save(contacts::XmlDocument& document, const Options& o) {
         }
     }
     try {
-        document.WriteDocumentFile(NarrowPath(target)); // path:
+        document.WriteDocumentFile(target);
     } catch (const contacts::FileStreamError& e) {
         Error(e.what()); // the path in it is the file system's, already UTF-8
         return kExitNotSaved;
@@ -326,7 +326,7 @@ int RunImport(const Options& o) {
     importer::ImportRequest request;
     request.Folders = std::move(chosen);
     if (o.AppendFile)
-        request.AppendFile = NarrowPath(*o.AppendFile); // path:
+        request.AppendFile = *o.AppendFile;
     request.AddNoEmails = !o.SkipWithoutEmail;
     request.UseEmail = o.UseEmailAsName;
     importer::ImportOutcome outcome;

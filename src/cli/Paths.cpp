@@ -1,8 +1,6 @@
 #include "cli/Paths.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/SystemText.h"
 
 namespace cli {
 
@@ -17,30 +15,14 @@ std::string Utf8Of(const std::filesystem::path& path) {
 
 std::string NarrowPath(const std::filesystem::path& path) {
 #ifdef _WIN32
-    const std::wstring& wide = path.native();
-    if (wide.empty())
-        return {};
-    const int size =
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size, nullptr, nullptr);
-    return narrow;
+    return platform::AnsiFromWide(path.native());
 #else
     return path.native();
 #endif
 }
 
 std::filesystem::path PathFromNarrow(const std::string& narrow) {
-#ifdef _WIN32
-    if (narrow.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), wide.data(), size);
-    return std::filesystem::path(wide);
-#else
-    return std::filesystem::path(narrow);
-#endif
+    return platform::AnsiPath(narrow);
 }
 
 } // namespace cli

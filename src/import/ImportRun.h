@@ -9,6 +9,7 @@
 #include "outlook/ObjectModel.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ struct ImportRequest {
     std::vector<outlook::FolderIds> Folders;
     // The contacts file that the run adds to, in the file system's encoding; none: a new
     // document.
-    std::optional<std::string> AppendFile;
+    std::optional<std::filesystem::path> AppendFile;
     bool AddNoEmails = true; // contacts without an e-mail address are imported too
     bool UseEmail = false;   // the address stands in for a missing display name
 };

@@ -392,7 +392,7 @@ void WizardLogic::btnProcessClick() {
     importer::ImportRequest request;
     request.Folders = folders_.TickedFolders();
     if (appendMode_)
-        request.AppendFile = targetFile_;
+        request.AppendFile = platform::AnsiPath(targetFile_);
     request.AddNoEmails = addNoEmails_;
     request.UseEmail = useEmail_;
     ViewSink sink(view_);
