@@ -167,13 +167,9 @@ bool Exists(const fs::path& path) {
     return fs::exists(path, ec);
 }
 
-fs::path ContactsFileIn(const fs::path& folder) {
-    return PathFromNarrow(contacts::ContactsFileIn(NarrowPath(folder))); // path:
-}
-
 // What would stop the save, found before any question of the run is asked.
 int CheckOutputFolder(const Options& o) {
-    const fs::path target = ContactsFileIn(*o.OutputDir);
+    const fs::path target = contacts::ContactsFileIn(*o.OutputDir);
     std::string problem = FolderProblem(*o.OutputDir);
     if (!problem.empty()) {
         Error("Cannot create file \"" + Utf8Of(target) + "\". " + problem);
@@ -201,7 +197,7 @@ std::string Absolute(const fs::path& path) {
 }
 
 int Save(contacts::XmlDocument& document, const Options& o) {
-    const fs::path target = ContactsFileIn(*o.OutputDir);
+    const fs::path target = contacts::ContactsFileIn(*o.OutputDir);
     if (Exists(target) && !o.Force) {
         if (!IsTerminal(stdin)) {
             Error(Utf8Of(target) + " already exists; use --force to replace it");

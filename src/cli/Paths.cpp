@@ -13,14 +13,6 @@ std::string Utf8Of(const std::filesystem::path& path) {
     return std::string(utf8.begin(), utf8.end());
 }
 
-std::string NarrowPath(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return platform::AnsiFromWide(path.native());
-#else
-    return path.native();
-#endif
-}
-
 std::filesystem::path PathFromNarrow(const std::string& narrow) {
     return platform::AnsiPath(narrow);
 }

@@ -10,9 +10,8 @@ namespace cli {
 std::filesystem::path PathFromUtf8(const std::string& utf8);
 std::string Utf8Of(const std::filesystem::path& path);
 
-// The name in the 8-bit form the file-opening layers still take: the bytes themselves
-// here, the ANSI code page on Windows (a name outside it cannot pass).
-std::string NarrowPath(const std::filesystem::path& path);
+// A name in 8-bit text, as the PSP finder gives its folders: the bytes themselves here,
+// the ANSI code page on Windows.
 std::filesystem::path PathFromNarrow(const std::string& narrow);
 
 } // namespace cli

@@ -17,9 +17,9 @@ std::optional<std::string> ChoosePsp(Options& options, const std::vector<psp::Ve
     if (options.PspAppend) {
         if (!folder.ContactsFile)
             return "--psp=append: the Velmora Data folder " + folder.Path + " holds no CONTACTS.XML to add to";
-        options.AppendFile = PathFromNarrow(*folder.ContactsFile); // path:
+        options.AppendFile = PathFromNarrow(*folder.ContactsFile);
     }
-    options.OutputDir = PathFromNarrow(folder.Path); // path:
+    options.OutputDir = PathFromNarrow(folder.Path);
     return std::nullopt;
 }
 

@@ -205,10 +205,10 @@ TEST(Win32DataFile, FilesNamedOutsideTheCodePageOpen) {
         Win32Harness w(c.Named ? Choice(CommandLineFiles(commandLine.c_str()), true) : Choice({}, false));
         if (!c.Named)
             w.dialogs.OpenFileAnswers.push_back(c.File.native());
-        w.GoTo(pgSave);
+        w.GoTo(Page::Save);
         w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
         w.Click("btnNext");
-        ASSERT_EQ(w.form.CurrentPage(), pgFinished);
+        ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
         EXPECT_TRUE(w.dialogs.Messages.empty()) << ToUtf8(w.dialogs.Messages.front().Text);
         const std::string saved = ReadBytes(w.temp.File("CONTACTS.XML"));
         if (c.File == pst)

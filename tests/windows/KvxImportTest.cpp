@@ -229,7 +229,7 @@ TEST(KvxImportDataFileTest, DataFilesGiveTheBytesOfTheInMemoryImport) {
 
 // A vCard file and an output folder whose names no ANSI code page holds: the command
 // line reaches the program wide, and the names open as they are.
-TEST(KvxImportDataFileTest, DISABLED_NamesOutsideTheAnsiCodePage) {
+TEST(KvxImportDataFileTest, NamesOutsideTheAnsiCodePage) {
     kvxtest::TempFolder temp;
     const std::wstring name = L"Контакты-Επαφές-連絡先";
     const std::wstring card = temp.Path().wstring() + L"\\" + name + L".vcf";
