@@ -6,8 +6,9 @@ set(CPACK_PACKAGE_VENDOR "The kvx_importer developers")
 set(CPACK_PACKAGE_CONTACT "The kvx_importer developers <maintainers@kvx-importer.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "copy Outlook contacts to the Velmora contacts file of a PSP")
 set(CPACK_PACKAGE_DESCRIPTION
-    "A wizard that reads the contact folders of Outlook data files (.pst, .ost)
-and writes their contacts into CONTACTS.XML, the contacts file of Velmora,
+    "A wizard that reads the contact folders of Outlook data files (.pst, .ost),
+vCard files (.vcf) and CSV files exported from Outlook, and writes their
+contacts into CONTACTS.XML, the contacts file of Velmora,
 the e-mail client for the PSP. It can add to an existing contacts file and
 asks before overwriting a contact that is already there. The command
 kvx-import does the same import from a script.")
@@ -16,7 +17,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kvx-importer.example.org/")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KVX_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -10,14 +10,10 @@ build=$(realpath -m "${1:-$root/build/windows}")
 out=$(realpath -m "${2:-$build/screenshots}")
 tool="$build/bin/win32_screenshots.exe"
 [[ -f "$tool" ]] || { echo "$tool is missing: cmake --build $build --target win32_screenshots" >&2; exit 1; }
-command -v Xvfb > /dev/null || { echo "Xvfb is missing (Debian package xvfb)." >&2; exit 1; }
 
-display=99
-while [[ -e /tmp/.X${display}-lock || -e /tmp/.X11-unix/X${display} ]]; do
-    display=$((display + 1))
-done
-Xvfb ":${display}" -screen 0 1280x1024x24 -nolisten tcp -dpi 96 > /dev/null 2>&1 &
-xvfb_pid=$!
+# shellcheck source=xvfb.sh
+source "$root/scripts/xvfb.sh"
+start_xvfb
 state="$build/wine-screenshots"
 export WINEPREFIX="$state/prefix" HOME="$state/home" XDG_CONFIG_HOME="$state/home/.config"
 export XDG_DATA_HOME="$state/home/.local/share" XDG_CACHE_HOME="$state/home/.cache" XDG_RUNTIME_DIR="$state/run"
@@ -26,12 +22,6 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8 DISPLAY=":${display}"
 unset WAYLAND_DISPLAY
 wine=${KVX_WINE:-/usr/lib/wine/wine64}
 trap '"${wine%/*}/wineserver" -k 2> /dev/null || true; kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true' EXIT
-
-for _ in $(seq 100); do
-    [[ -e /tmp/.X11-unix/X${display} ]] && break
-    kill -0 "$xvfb_pid" 2> /dev/null || { echo "Xvfb did not start." >&2; exit 1; }
-    sleep 0.1
-done
 
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$out"
 chmod 700 "$XDG_RUNTIME_DIR"

@@ -8,23 +8,10 @@ tool=${1:?usage: screenshots.sh SCREENSHOT_TOOL OUTPUT_FOLDER}
 out=${2:?usage: screenshots.sh SCREENSHOT_TOOL OUTPUT_FOLDER}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-command -v Xvfb > /dev/null || { echo "Xvfb is missing (Debian package xvfb)." >&2; exit 1; }
-
-# The first display number that no X server holds.
-display=99
-while [[ -e /tmp/.X${display}-lock || -e /tmp/.X11-unix/X${display} ]]; do
-    display=$((display + 1))
-done
-
-Xvfb ":${display}" -screen 0 1280x1024x24 -nolisten tcp -dpi 96 > /dev/null 2>&1 &
-xvfb_pid=$!
+# shellcheck source=xvfb.sh
+source "$root/scripts/xvfb.sh"
+start_xvfb
 trap 'kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true' EXIT
-
-for _ in $(seq 100); do
-    [[ -e /tmp/.X11-unix/X${display} ]] && break
-    kill -0 "$xvfb_pid" 2> /dev/null || { echo "Xvfb did not start." >&2; exit 1; }
-    sleep 0.1
-done
 
 # The font set the GUI tests measure with, when the build made one: the pictures then show
 # what the tests check, whatever else the machine has installed.

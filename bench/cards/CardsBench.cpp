@@ -1,12 +1,11 @@
 // 100,000 contacts read and imported from a vCard file, a CSV file and an Outlook data
 // file holding the same data: the card readers should cost no more per contact than the
 // data-file backend.
+#include "ContactWalk.h"
 #include "PstWriter.h"
 #include "import/ImportRun.h"
 
 #include "ImportAll.h"
-#include "outlook/FolderTree.h"
-#include "outlook/MemoryCheckTree.h"
 #include "outlook/files/DataFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -105,22 +104,6 @@ const Files& BenchFiles() {
     return files;
 }
 
-std::size_t Walk(outlook::OutlookFolders& folders) {
-    std::size_t chars = 0;
-    for (auto f = folders.GetFirst(); f; f = folders.GetNext()) {
-        if (f->DefaultItemType() == outlook::olContactItem) {
-            auto items = f->Items();
-            for (auto item = items->GetFirst(); item; item = items->GetNext())
-                if (auto contact = item->QueryContact())
-                    for (int p = 0; p < outlook::kContactPropertyCount; ++p)
-                        chars += contact->Get(static_cast<outlook::ContactProperty>(p)).size();
-        }
-        auto sub = f->Folders();
-        chars += Walk(*sub);
-    }
-    return chars;
-}
-
 double ChildCpuMs() {
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
@@ -145,7 +128,7 @@ void BM_Read(benchmark::State& state) {
         auto app = outlook::files::MakeDataFileApplication(paths);
         app->Connect();
         auto roots = app->Session()->Folders();
-        benchmark::DoNotOptimize(Walk(*roots));
+        benchmark::DoNotOptimize(ReadEveryContactText(*roots));
     }
     state.SetLabel(LabelOf(static_cast<int>(state.range(0))));
     state.SetItemsProcessed(state.iterations() * kContacts);
@@ -160,7 +143,7 @@ void BM_Import(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto app = outlook::files::MakeDataFileApplication(paths);
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         kvxtest::RecordingSink sink([](std::size_t) {
             return importer::DuplicateReply{importer::DuplicateAnswer::Overwrite, false};
         });

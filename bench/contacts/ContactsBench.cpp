@@ -1,6 +1,6 @@
 // Reading, writing and memory of the contacts document on a file of 100,000 contacts in
 // the shape that the import writes, measured against pugixml in the same run.
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -71,7 +71,7 @@ std::string GenerateFile() {
         }
         return phone;
     };
-    TJvSimpleXML escaper;
+    contacts::XmlDocument escaper;
     auto text = [&](const std::string& value) { return escaper.EncodeText(value); };
     std::string file = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<contacts>\r\n";
     for (int i = 0; i < kContacts; ++i) {
@@ -108,7 +108,7 @@ struct CountingWriter : pugi::xml_writer {
     std::size_t bytes = 0;
     void write(const void*, size_t size) override { bytes += size; }
 };
-struct CountingSink : TByteSink {
+struct CountingSink : contacts::ByteSink {
     std::size_t bytes = 0;
     void Write(const char*, std::size_t size) override { bytes += size; }
 };
@@ -120,7 +120,7 @@ void SetBytes(benchmark::State& state) {
 
 void Read_Document(benchmark::State& state) {
     for (auto _ : state) {
-        auto document = std::make_unique<TJvSimpleXML>();
+        auto document = std::make_unique<contacts::XmlDocument>();
         document->ReadDocument(File());
         benchmark::DoNotOptimize(document->Root().ChildCount());
         state.PauseTiming(); // freeing is not reading
@@ -145,7 +145,7 @@ void Read_Pugixml(benchmark::State& state) {
 }
 
 void Write_Document(benchmark::State& state) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.SetIndentString("    ");
     document.ReadDocument(File());
     for (auto _ : state) {
@@ -159,7 +159,7 @@ void Write_Document(benchmark::State& state) {
 }
 
 void WriteToString_Document(benchmark::State& state) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.SetIndentString("    ");
     document.ReadDocument(File());
     for (auto _ : state) {
@@ -207,7 +207,7 @@ std::string Unended(std::string_view piece) {
 
 void ReadUnended(benchmark::State& state, const std::string& file) {
     for (auto _ : state) {
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         document.ReadDocument(file);
         benchmark::DoNotOptimize(document.Root().Value().size());
     }
@@ -250,13 +250,13 @@ void Memory(benchmark::State& state) {
     for (auto _ : state) {
         gCounting = true;
         const long long before = gLiveBytes.load();
-        const std::ptrdiff_t poolBefore = jvpool::LiveBytes();
+        const std::ptrdiff_t poolBefore = contacts::LiveBytes();
         const auto heapBefore = mallinfo2();
         {
-            auto* loaded = new TJvSimpleXML;
+            auto* loaded = new contacts::XmlDocument;
             loaded->ReadDocument(File());
-            document =
-                static_cast<double>(gLiveBytes.load() - before) + static_cast<double>(jvpool::LiveBytes() - poolBefore);
+            document = static_cast<double>(gLiveBytes.load() - before) +
+                       static_cast<double>(contacts::LiveBytes() - poolBefore);
             const auto heapAfter = mallinfo2();
             heap = static_cast<double>(heapAfter.uordblks + heapAfter.hblkhd) -
                    static_cast<double>(heapBefore.uordblks + heapBefore.hblkhd);

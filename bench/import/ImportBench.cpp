@@ -3,10 +3,8 @@
 // contacts, not with contacts times document size: compare the two sizes' times.
 #include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
-#include "outlook/FolderTree.h"
-#include "outlook/MemoryCheckTree.h"
 
-#include "SilentFolderPage.h"
+#include "ImportAll.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,21 +63,19 @@ void BM_ImportNewDocument(benchmark::State& state) {
     const long count = state.range(0);
     outlook::fake::FakeOutlook fake(Store(count));
     fake.SetLogging(false); // its log would grow with every read and cost more than the import
-    outlook::MemoryCheckTree tree;
-    kvxtest::SilentFolderPage folderPage;
-    outlook::FolderPageState folderState;
-    outlook::ContactFolderTree(fake, tree, folderPage, folderState).FillFoldersTree();
+    fake.Connect();
+    const std::shared_ptr<outlook::NameSpace> session = fake.Session();
     importer::ImportRequest request;
-    request.Folders = importer::TickedFolders(tree);
+    request.Folders = kvxtest::AllContactFolders(*session);
     YesSink sink;
 
     int contacts = 0;
     for (auto _ : state) {
         // A fresh document each time: freeing the last result is not part of an import.
         state.PauseTiming();
-        auto document = std::make_unique<TJvSimpleXML>();
+        auto document = std::make_unique<contacts::XmlDocument>();
         state.ResumeTiming();
-        importer::ImportContacts(*document, folderState.OutlookSession.get(), request, sink);
+        importer::ImportContacts(*document, session.get(), request, sink);
         state.PauseTiming();
         contacts = document->Root().ChildCount();
         document.reset();

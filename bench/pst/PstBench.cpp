@@ -3,6 +3,7 @@
 // properties, and against Debian's pffexport exporting the same file. A store of 100,000
 // contacts in one folder shows whether the cost grows in proportion; 100 contacts beside
 // a folder of many mails, against the same contacts alone, whether mail costs anything.
+#include "ContactWalk.h"
 #include "PstWriter.h"
 #include "outlook/pst/ContactProperties.h"
 #include "outlook/pst/PstFileReader.h"
@@ -155,22 +156,6 @@ const std::string& StorePath(std::int64_t contacts) {
     return path;
 }
 
-std::size_t WalkBackend(outlook::OutlookFolders& folders) {
-    std::size_t chars = 0;
-    for (auto f = folders.GetFirst(); f; f = folders.GetNext()) {
-        if (f->DefaultItemType() == outlook::olContactItem) {
-            auto items = f->Items();
-            for (auto item = items->GetFirst(); item; item = items->GetNext())
-                if (auto contact = item->QueryContact())
-                    for (int p = 0; p < outlook::kContactPropertyCount; ++p)
-                        chars += contact->Get(static_cast<outlook::ContactProperty>(p)).size();
-        }
-        auto sub = f->Folders();
-        chars += WalkBackend(*sub);
-    }
-    return chars;
-}
-
 double ChildCpuSeconds(bool system = false) {
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
@@ -186,7 +171,7 @@ void BM_DataFileBackend(benchmark::State& state) {
             auto app = outlook::pst::MakePstApplication({path});
             app->Connect();
             auto roots = app->Session()->Folders();
-            benchmark::DoNotOptimize(WalkBackend(*roots));
+            benchmark::DoNotOptimize(ReadEveryContactText(*roots));
         } catch (const std::exception& e) {
             // A store the backend gives up on is a result of the run, not the end of it.
             state.SkipWithError(e.what());
@@ -203,9 +188,18 @@ void BM_DataFileBackend(benchmark::State& state) {
 }
 // Medians of several repetitions, all in one run of the program, so that the ratios
 // between the benchmarks hold for one state of the machine.
+// Runs long enough to be timed one at a time, three times over, in wall-clock time.
+void ThreeLongRuns(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(kContacts)->Arg(kManyContacts)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
-    b->ReportAggregatesOnly(true)->Iterations(1);
+    ThreeLongRuns(b->Arg(kContacts)->Arg(kManyContacts));
+}
+
+// The store of contacts alone and the one beside many mails.
+void BesideMails(benchmark::internal::Benchmark* b) {
+    ThreeLongRuns(b->Arg(0)->Arg(kMails));
 }
 BENCHMARK(BM_DataFileBackend)->Apply(Sizes);
 
@@ -305,14 +299,7 @@ void BM_ReadStoreBesideMails(benchmark::State& state) {
         benchmark::DoNotOptimize(outlook::pst::ReadStore(path).size());
     state.SetItemsProcessed(state.iterations() * kMailContacts);
 }
-BENCHMARK(BM_ReadStoreBesideMails)
-    ->Arg(0)
-    ->Arg(kMails)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadStoreBesideMails)->Apply(BesideMails);
 
 // The same through the backend, as `kvx-import --list-folders` and `--print` reach them.
 void BM_DataFileBackendBesideMails(benchmark::State& state) {
@@ -321,18 +308,11 @@ void BM_DataFileBackendBesideMails(benchmark::State& state) {
         auto app = outlook::pst::MakePstApplication({path});
         app->Connect();
         auto roots = app->Session()->Folders();
-        benchmark::DoNotOptimize(WalkBackend(*roots));
+        benchmark::DoNotOptimize(ReadEveryContactText(*roots));
     }
     state.SetItemsProcessed(state.iterations() * kMailContacts);
 }
-BENCHMARK(BM_DataFileBackendBesideMails)
-    ->Arg(0)
-    ->Arg(kMails)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DataFileBackendBesideMails)->Apply(BesideMails);
 
 // The reader program's peak memory on the store of many mails, as the system counts it
 // for the process that ran it.
@@ -381,14 +361,7 @@ void BM_ReadpstBesideMails(benchmark::State& state) {
     std::filesystem::remove_all(target);
     state.SetItemsProcessed(state.iterations() * kMailContacts);
 }
-BENCHMARK(BM_ReadpstBesideMails)
-    ->Arg(0)
-    ->Arg(kMails)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadpstBesideMails)->Apply(BesideMails);
 
 void BM_Pffexport(benchmark::State& state) {
     const std::string& path = StorePath(kContacts);
@@ -408,12 +381,7 @@ void BM_Pffexport(benchmark::State& state) {
     std::filesystem::remove_all(target + ".export");
     state.SetItemsProcessed(state.iterations() * kContacts);
 }
-BENCHMARK(BM_Pffexport)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Pffexport)->Apply(ThreeLongRuns);
 
 } // namespace
 

@@ -1,21 +1,24 @@
 #include "cli/CommandLine.h"
 
+#include "cli/Paths.h"
+
 #include <string_view>
 
 namespace cli {
 
 namespace {
 
-DuplicateMode ParseMode(const std::string& text) {
-    if (text == "ask")
-        return DuplicateMode::Ask;
+void ParseDuplicates(const std::string& text, Options& o) {
+    o.AskDuplicates = text == "ask";
+    o.DuplicateAnswer.reset();
     if (text == "overwrite")
-        return DuplicateMode::Overwrite;
-    if (text == "skip")
-        return DuplicateMode::Skip;
-    if (text == "cancel")
-        return DuplicateMode::Cancel;
-    throw UsageError{"--duplicates takes ask, overwrite, skip or cancel, not \"" + text + "\""};
+        o.DuplicateAnswer = importer::DuplicateAnswer::Overwrite;
+    else if (text == "skip")
+        o.DuplicateAnswer = importer::DuplicateAnswer::Skip;
+    else if (text == "cancel")
+        o.DuplicateAnswer = importer::DuplicateAnswer::Cancel;
+    else if (!o.AskDuplicates)
+        throw UsageError{"--duplicates takes ask, overwrite, skip or cancel, not \"" + text + "\""};
 }
 
 } // namespace
@@ -33,10 +36,8 @@ const char* UsageText() {
            "  -o, --output DIR           folder to save CONTACTS.XML into (required unless --print);\n"
            "                             \"-o -\" is the same as --print\n"
            "  -a, --append FILE          add to this existing CONTACTS.XML; default: a new file\n"
-#ifndef _WIN32
            "      --psp                  save into the Velmora Data folder of the connected PSP (for -o DIR)\n"
            "      --psp=append           the same, adding to the CONTACTS.XML there (for -o DIR -a FILE)\n"
-#endif
            "  -f, --folder WHICH         import only this contact folder, named as --list-folders shows it:\n"
            "                             by its index (-f 0), by its path (-f '\\Contacts', every folder with\n"
 #ifdef _WIN32
@@ -98,7 +99,7 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            o.DataFiles.push_back(arg);
+            o.DataFiles.push_back(PathFromUtf8(arg));
             continue;
         }
         if (arg == "--") {
@@ -128,9 +129,9 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         };
 
         if (arg == "-o" || arg == "--output")
-            o.OutputDir = value();
+            o.OutputDir = PathFromUtf8(value());
         else if (arg == "-a" || arg == "--append")
-            o.AppendFile = value();
+            o.AppendFile = PathFromUtf8(value());
         else if (arg == "-f" || arg == "--folder")
             o.Folders.push_back(value());
         else if (arg == "--psp") {
@@ -139,7 +140,7 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             o.Psp = true;
             o.PspAppend = inlineValue.has_value();
         } else if (arg == "--duplicates")
-            o.Duplicates = ParseMode(value());
+            ParseDuplicates(value(), o);
         else if (arg == "--list-folders")
             flag(o.ListFolders);
         else if (arg == "--skip-without-email")
@@ -165,7 +166,7 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         throw UsageError{"no Outlook data file given"};
 #endif
     // "-o -" names standard output, so that one option covers both ways of writing.
-    if (o.OutputDir && *o.OutputDir == "-") {
+    if (o.OutputDir && o.OutputDir->native() == std::filesystem::path("-").native()) {
         o.OutputDir.reset();
         o.Print = true;
     }

@@ -2,23 +2,27 @@
 // serves the Linux and the Windows build.
 #pragma once
 
+#include "import/ImportRun.h"
+
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace cli {
 
-enum class DuplicateMode { Ask, Overwrite, Skip, Cancel };
-
 struct Options {
-    std::vector<std::string> DataFiles;
-    std::optional<std::string> OutputDir;
-    std::optional<std::string> AppendFile;
+    std::vector<std::filesystem::path> DataFiles;
+    std::optional<std::filesystem::path> OutputDir;
+    std::optional<std::filesystem::path> AppendFile;
     std::vector<std::string> Folders; // FolderPaths, UTF-8
     bool ListFolders = false;
     bool SkipWithoutEmail = false;
     bool UseEmailAsName = false;
-    std::optional<DuplicateMode> Duplicates; // unset: ask on a terminal, cancel otherwise
+    // --duplicates: the answer to every duplicate question, or AskDuplicates for "ask".
+    // Neither given: ask on a terminal, cancel otherwise.
+    std::optional<importer::DuplicateAnswer> DuplicateAnswer;
+    bool AskDuplicates = false;
     bool Print = false;
     bool Force = false;
     // --psp: the Data folder of the one connected PSP stands for -o DIR; with
@@ -34,7 +38,8 @@ struct UsageError {
     std::string Message;
 };
 
-Options ParseCommandLine(const std::vector<std::string>& args); // args without the program name
+// args without the program name, UTF-8.
+Options ParseCommandLine(const std::vector<std::string>& args);
 const char* UsageText();
 
 } // namespace cli

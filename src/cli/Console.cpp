@@ -1,5 +1,7 @@
 #include "cli/Console.h"
 
+#include "cli/Paths.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -46,15 +48,15 @@ bool SameFile(const std::string& a, const std::string& b) {
     if (a == b)
         return true;
     std::error_code ec;
-    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
+    return !a.empty() && !b.empty() && std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec;
 }
 
-std::string FolderProblem(const std::string& dir) {
+std::string FolderProblem(const std::filesystem::path& dir) {
 #ifdef _WIN32
     // Write permission on Windows lies in access lists that only an attempt reveals; the
     // save reports that one.
     std::error_code ec;
-    if (!std::filesystem::is_directory(std::filesystem::path(dir), ec))
+    if (!std::filesystem::is_directory(dir, ec))
         return ec ? ec.message() : std::generic_category().message(ENOTDIR);
     return {};
 #else

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace cli {
@@ -12,10 +13,10 @@ void SetBinary(std::FILE* stream);
 // One line from standard input without its line break; false at the end of input.
 bool ReadLine(std::string& line);
 
-// Whether two names reach the same file (the same text, or one file by two names).
+// Whether two names (UTF-8) reach the same file (the same text, or one file by two names).
 bool SameFile(const std::string& a, const std::string& b);
 // Why no file can be created in this folder (it is missing, not a folder, or not
 // writable), in the system's words; empty when nothing stands in the way.
-std::string FolderProblem(const std::string& dir);
+std::string FolderProblem(const std::filesystem::path& dir);
 
 } // namespace cli

@@ -13,12 +13,12 @@ namespace {
 
 using namespace outlook;
 
-std::string PathOf(const TFolderIds& record) {
-    return Utf16ToUtf8(record.FolderPath);
+std::string PathOf(const FolderIds& ids) {
+    return Utf16ToUtf8(ids.FolderPath);
 }
 
-std::string LabelOf(const StoreLabels& labels, const TFolderIds& record) {
-    auto found = labels.find(record.StoreId);
+std::string LabelOf(const StoreLabels& labels, const FolderIds& ids) {
+    auto found = labels.find(ids.StoreId);
     return found == labels.end() ? std::string() : found->second;
 }
 
@@ -28,32 +28,27 @@ bool IsIndex(const std::string& choice) {
     });
 }
 
-// Every node that the choice names; a path is tried whole before it is split at a
-// ":\" into file and path, because a folder's own name may hold ":\" too.
-std::vector<CheckTreeNode> Matches(const CheckTree& tree, const std::string& choice, const StoreLabels& labels) {
-    std::vector<CheckTreeNode> found;
+// The index of every folder that the choice names; a path is tried whole before it is
+// split at a ":\" into file and path, because a folder's own name may hold ":\" too.
+std::vector<std::size_t> Matches(const std::vector<ContactFolder>& folders, const std::string& choice,
+                                 const StoreLabels& labels) {
+    std::vector<std::size_t> found;
     if (IsIndex(choice)) {
-        const int index = std::stoi(choice);
-        if (index < tree.Count() && tree.Record(tree.NodeAt(index)))
-            found.push_back(tree.NodeAt(index));
+        const std::size_t index = std::stoul(choice);
+        if (index < folders.size())
+            found.push_back(index);
         return found;
     }
-    for (int i = 0; i < tree.Count(); ++i) {
-        CheckTreeNode node = tree.NodeAt(i);
-        const TFolderIds* record = tree.Record(node);
-        if (record && PathOf(*record) == choice)
-            found.push_back(node);
-    }
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        if (PathOf(folders[i].Ids) == choice)
+            found.push_back(i);
     for (std::size_t colon = choice.find(":\\"); found.empty() && colon != std::string::npos;
          colon = choice.find(":\\", colon + 1)) {
         const std::string file = choice.substr(0, colon);
         const std::string path = choice.substr(colon + 1);
-        for (int i = 0; i < tree.Count(); ++i) {
-            CheckTreeNode node = tree.NodeAt(i);
-            const TFolderIds* record = tree.Record(node);
-            if (record && PathOf(*record) == path && SameFile(LabelOf(labels, *record), file))
-                found.push_back(node);
-        }
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            if (PathOf(folders[i].Ids) == path && SameFile(LabelOf(labels, folders[i].Ids), file))
+                found.push_back(i);
     }
     return found;
 }
@@ -71,33 +66,33 @@ StoreLabels LabelStores(NameSpace& session, const std::map<std::u16string, std::
     return labels;
 }
 
-std::vector<std::string> FolderListing(const CheckTree& tree, const StoreLabels& labels) {
+std::vector<std::string> FolderListing(const std::vector<ContactFolder>& folders, const StoreLabels& labels) {
     std::vector<std::string> lines;
-    for (int i = 0; i < tree.Count(); ++i) {
-        CheckTreeNode node = tree.NodeAt(i);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
         int depth = 0;
-        for (CheckTreeNode p = tree.Parent(node); p; p = tree.Parent(p))
+        for (int p = folders[i].Parent; p >= 0; p = folders[static_cast<std::size_t>(p)].Parent)
             ++depth;
-        const TFolderIds* record = tree.Record(node);
-        lines.push_back(std::to_string(i) + "\t" + std::to_string(depth) + "\t" +
-                        (record ? PathOf(*record) + "\t" + LabelOf(labels, *record) : std::string("\t")));
+        lines.push_back(std::to_string(i) + "\t" + std::to_string(depth) + "\t" + PathOf(folders[i].Ids) + "\t" +
+                        LabelOf(labels, folders[i].Ids));
     }
     return lines;
 }
 
-std::optional<std::string> SelectFolders(CheckTree& tree, const std::vector<std::string>& choices,
-                                         const StoreLabels& labels) {
-    std::vector<std::vector<CheckTreeNode>> chosen;
+std::optional<std::string> SelectFolders(const std::vector<ContactFolder>& folders,
+                                         const std::vector<std::string>& choices, const StoreLabels& labels,
+                                         std::vector<FolderIds>& chosen) {
+    std::vector<bool> ticked(folders.size(), false);
     for (const std::string& choice : choices) {
-        chosen.push_back(Matches(tree, choice, labels));
-        if (chosen.back().empty())
+        const std::vector<std::size_t> found = Matches(folders, choice, labels);
+        if (found.empty())
             return choice;
+        for (std::size_t i : found)
+            ticked[i] = true;
     }
-    for (int i = 0; i < tree.Count(); ++i)
-        tree.SetChecked(tree.NodeAt(i), false);
-    for (const auto& nodes : chosen)
-        for (CheckTreeNode node : nodes)
-            tree.SetChecked(node, true);
+    chosen.clear();
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        if (ticked[i])
+            chosen.push_back(folders[i].Ids);
     return std::nullopt;
 }
 

@@ -1,8 +1,8 @@
-// Names the contact folders of the tree the way a user can type them back: by index, by
+// Names the contact folders of a session the way a user can type them back: by index, by
 // path, or by path within one data file, since two files may hold the same path.
 #pragma once
 
-#include "outlook/FolderTree.h"
+#include "outlook/ContactFolders.h"
 
 #include <map>
 #include <optional>
@@ -18,13 +18,14 @@ using StoreLabels = std::map<std::u16string, std::string>;
 // file as named on the command line) and the root folder's name otherwise.
 StoreLabels LabelStores(outlook::NameSpace& session, const std::map<std::u16string, std::string>& files);
 
-// One line per node: index, depth, path and data file, separated by tabs, UTF-8.
-std::vector<std::string> FolderListing(const outlook::CheckTree& tree, const StoreLabels& labels);
+// One line per folder: index, depth, path and data file, separated by tabs, UTF-8.
+std::vector<std::string> FolderListing(const std::vector<outlook::ContactFolder>& folders, const StoreLabels& labels);
 
-// Ticks exactly the folders that the choices name, each an index as listed, a path (every
-// folder with that path) or FILE:PATH. Returns the first choice that names no folder, and
-// then changes no tick.
-std::optional<std::string> SelectFolders(outlook::CheckTree& tree, const std::vector<std::string>& choices,
-                                         const StoreLabels& labels);
+// The folders that the choices name, each an index as listed, a path (every folder with
+// that path) or FILE:PATH, in the list's order, into `chosen`. Returns the first choice
+// that names no folder, and then leaves `chosen` as it was.
+std::optional<std::string> SelectFolders(const std::vector<outlook::ContactFolder>& folders,
+                                         const std::vector<std::string>& choices, const StoreLabels& labels,
+                                         std::vector<outlook::FolderIds>& chosen);
 
 } // namespace cli

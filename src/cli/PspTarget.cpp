@@ -1,5 +1,7 @@
 #include "cli/PspTarget.h"
 
+#include "cli/Paths.h"
+
 namespace cli {
 
 std::optional<std::string> ChoosePsp(Options& options, const std::vector<psp::VelmoraDataFolder>& found) {
@@ -15,9 +17,9 @@ std::optional<std::string> ChoosePsp(Options& options, const std::vector<psp::Ve
     if (options.PspAppend) {
         if (!folder.ContactsFile)
             return "--psp=append: the Velmora Data folder " + folder.Path + " holds no CONTACTS.XML to add to";
-        options.AppendFile = *folder.ContactsFile;
+        options.AppendFile = PathFromNarrow(*folder.ContactsFile);
     }
-    options.OutputDir = folder.Path;
+    options.OutputDir = PathFromNarrow(folder.Path);
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "contacts/ContactsFile.h"
 
+#include "platform/SystemText.h"
+
 #include <algorithm>
 #include <system_error>
 #include <vector>
@@ -41,21 +43,31 @@ bool IsContactsFileTarget(const std::string& path) {
     return IsContactsFileName(file.filename()) && IsFile(file);
 }
 
-std::string ContactsFileIn(const std::string& folder) {
-    std::string prefix = folder;
+fs::path ContactsFileIn(const fs::path& folder) {
+    using Text = fs::path::string_type;
+    Text prefix = folder.native();
     if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\')
         prefix += '/';
-    if (IsFile(fs::path(prefix + kName)))
-        return prefix + kName;
-    std::vector<std::string> present;
+    const Text name(kName, kName + sizeof kName - 1);
+    if (IsFile(fs::path(prefix + name)))
+        return prefix + name;
+    std::vector<Text> present;
     std::error_code ec;
-    for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (IsContactsFileName(it->path().filename()) && IsFile(it->path()))
-            present.push_back(it->path().filename().string()); // ASCII, as just tested
+            present.push_back(it->path().filename().native());
     }
     if (present.empty())
-        return prefix + kName;
+        return prefix + name;
     return prefix + *std::min_element(present.begin(), present.end());
+}
+
+std::string ContactsFileIn(const std::string& folder) {
+#ifdef _WIN32
+    return platform::AnsiFromWide(ContactsFileIn(platform::AnsiPath(folder)).native());
+#else
+    return ContactsFileIn(fs::path(folder)).native();
+#endif
 }
 
 } // namespace contacts

@@ -18,6 +18,8 @@ bool IsContactsFileTarget(const std::string& path);
 // The file in folder that a save replaces: the one already there under any letter case
 // (that exact spelling first when several are there; a second one would only hide the
 // first), else the path of a new CONTACTS.XML there.
+std::filesystem::path ContactsFileIn(const std::filesystem::path& folder);
+// The same for a folder named in 8-bit text (the ANSI code page on Windows).
 std::string ContactsFileIn(const std::string& folder);
 
 } // namespace contacts

@@ -2,28 +2,29 @@
 // platform's implementation can take the place of the POSIX one.
 #pragma once
 
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
+#include <filesystem>
 #include <string>
 
-namespace jvfs {
+namespace contacts {
 
-// The whole file; EFOpenError ("Cannot open file ...") when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
+// The whole file; FileOpenError ("Cannot open file ...") when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
 
 // A sink that builds a new file beside the target and puts it in the target's place only
 // on Commit, after the bytes are on the device. Until then, and after any failure, the
 // target keeps its old content; an uncommitted temporary file is removed.
-class TReplaceFileSink : public TByteSink {
+class ReplacingFileSink : public ByteSink {
 public:
-    // EFOpenError for an existing target that may not be written, EFCreateError when the
+    // FileOpenError for an existing target that may not be written, FileCreateError when the
     // target does not exist and cannot be created.
-    explicit TReplaceFileSink(const std::string& path);
-    TReplaceFileSink(const TReplaceFileSink&) = delete;
-    TReplaceFileSink& operator=(const TReplaceFileSink&) = delete;
-    ~TReplaceFileSink() override;
+    explicit ReplacingFileSink(const std::filesystem::path& path);
+    ReplacingFileSink(const ReplacingFileSink&) = delete;
+    ReplacingFileSink& operator=(const ReplacingFileSink&) = delete;
+    ~ReplacingFileSink() override;
 
-    // EWriteError naming the target on any failure.
+    // FileWriteError naming the target on any failure.
     void Write(const char* data, std::size_t size) override;
     void Commit();
 
@@ -32,4 +33,10 @@ private:
     Impl* impl_;
 };
 
-} // namespace jvfs
+// The exceptions of the two platforms' implementations, with the path as messages spell it
+// and the system's reason: "Cannot open file "PATH". REASON" and the like.
+[[noreturn]] void ThrowOpen(const std::filesystem::path& path, const std::string& reason);
+[[noreturn]] void ThrowCreate(const std::filesystem::path& path, const std::string& reason);
+[[noreturn]] void ThrowWrite(const std::filesystem::path& path, const std::string& reason);
+
+} // namespace contacts

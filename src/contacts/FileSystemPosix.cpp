@@ -11,27 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace jvfs {
+namespace contacts {
 namespace {
 
 std::string Reason(int error) {
     return std::generic_category().message(error);
-}
-
-std::string Message(const char* what, const std::string& path, int error) {
-    return std::string(what) + " \"" + path + "\". " + Reason(error);
-}
-
-[[noreturn]] void ThrowOpen(const std::string& path, int error) {
-    throw EFOpenError(Message("Cannot open file", path, error));
-}
-
-[[noreturn]] void ThrowCreate(const std::string& path, int error) {
-    throw EFCreateError(Message("Cannot create file", path, error));
-}
-
-[[noreturn]] void ThrowWrite(const std::string& path, int error) {
-    throw EWriteError(Message("Cannot write file", path, error));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -58,10 +42,10 @@ std::string ResolveTarget(const std::string& path) {
 
 } // namespace
 
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadWholeFile(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        ThrowOpen(path, errno);
+        ThrowOpen(path, Reason(errno));
     std::string bytes;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
@@ -74,7 +58,7 @@ std::string ReadWholeFile(const std::string& path) {
         if (n < 0) {
             int error = errno;
             ::close(fd);
-            ThrowOpen(path, error);
+            ThrowOpen(path, Reason(error));
         }
         if (n == 0)
             break;
@@ -84,30 +68,30 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-struct TReplaceFileSink::Impl {
-    std::string shown; // the path as the caller gave it, for messages
+struct ReplacingFileSink::Impl {
+    std::filesystem::path shown; // the path as the caller gave it, for messages
     std::string target;
     std::string temporary;
     int fd = -1;
     bool committed = false;
 };
 
-TReplaceFileSink::TReplaceFileSink(const std::string& path) : impl_(new Impl) {
+ReplacingFileSink::ReplacingFileSink(const std::filesystem::path& path) : impl_(new Impl) {
     Impl& d = *impl_;
     d.shown = path;
-    d.target = ResolveTarget(path);
+    d.target = ResolveTarget(path.native());
     struct stat st {};
     const bool exists = ::stat(d.target.c_str(), &st) == 0;
     try {
         if (exists) {
             if (S_ISDIR(st.st_mode))
-                ThrowOpen(path, EISDIR);
+                ThrowOpen(path, Reason(EISDIR));
             // A file without any write permission counts as read-only even for root, who
             // could otherwise replace it without a word.
             if (::access(d.target.c_str(), W_OK) != 0)
-                ThrowOpen(path, errno);
+                ThrowOpen(path, Reason(errno));
             if ((st.st_mode & 0222) == 0)
-                ThrowOpen(path, EACCES);
+                ThrowOpen(path, Reason(EACCES));
         }
         static std::atomic<unsigned> counter{0};
         const std::string folder = FolderOf(d.target);
@@ -125,8 +109,8 @@ TReplaceFileSink::TReplaceFileSink(const std::string& path) : impl_(new Impl) {
         }
         if (d.fd < 0) {
             if (exists)
-                ThrowOpen(path, error);
-            ThrowCreate(path, error);
+                ThrowOpen(path, Reason(error));
+            ThrowCreate(path, Reason(error));
         }
         if (exists) {
             // Keep the old file's permissions and, where allowed, its owner.
@@ -141,7 +125,7 @@ TReplaceFileSink::TReplaceFileSink(const std::string& path) : impl_(new Impl) {
     }
 }
 
-TReplaceFileSink::~TReplaceFileSink() {
+ReplacingFileSink::~ReplacingFileSink() {
     if (impl_->fd >= 0)
         ::close(impl_->fd);
     if (!impl_->committed && !impl_->temporary.empty())
@@ -149,31 +133,31 @@ TReplaceFileSink::~TReplaceFileSink() {
     delete impl_;
 }
 
-void TReplaceFileSink::Write(const char* data, std::size_t size) {
+void ReplacingFileSink::Write(const char* data, std::size_t size) {
     Impl& d = *impl_;
     while (size > 0) {
         ssize_t n = ::write(d.fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            ThrowWrite(d.shown, errno);
+            ThrowWrite(d.shown, Reason(errno));
         if (n == 0)
-            ThrowWrite(d.shown, EIO);
+            ThrowWrite(d.shown, Reason(EIO));
         data += n;
         size -= static_cast<std::size_t>(n);
     }
 }
 
-void TReplaceFileSink::Commit() {
+void ReplacingFileSink::Commit() {
     Impl& d = *impl_;
     if (::fsync(d.fd) != 0)
-        ThrowWrite(d.shown, errno);
+        ThrowWrite(d.shown, Reason(errno));
     int fd = d.fd;
     d.fd = -1;
     if (::close(fd) != 0)
-        ThrowWrite(d.shown, errno);
+        ThrowWrite(d.shown, Reason(errno));
     if (::rename(d.temporary.c_str(), d.target.c_str()) != 0)
-        ThrowWrite(d.shown, errno);
+        ThrowWrite(d.shown, Reason(errno));
     d.committed = true;
     // Make the rename itself durable; a folder that refuses is no reason to fail a save
     // whose bytes are already in place.
@@ -184,4 +168,4 @@ void TReplaceFileSink::Commit() {
     }
 }
 
-} // namespace jvfs
+} // namespace contacts

@@ -1,57 +1,20 @@
-// The document's file operations on Windows. Paths are 8-bit text in the ANSI code page,
-// like every other text of the program; the wide-character calls take them converted.
+// The document's file operations on Windows, by the wide-character calls, so that any name
+// the file system holds opens.
 #include "contacts/FileSystem.h"
+
+#include "platform/SystemText.h"
 
 #include <windows.h>
 
 #include <atomic>
-#include <climits>
 #include <string>
 
-namespace jvfs {
+namespace contacts {
 namespace {
 
-// The system's own description of an error, without the line break it ends with.
 std::string Reason(DWORD error) {
-    char* text = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string reason = length > 0 && text != nullptr ? std::string(text, length) : "Error " + std::to_string(error);
-    LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) {
-        reason.pop_back();
-    }
-    return reason;
-}
-
-std::string Message(const char* what, const std::string& path, DWORD error) {
-    return std::string(what) + " \"" + path + "\". " + Reason(error);
-}
-
-[[noreturn]] void ThrowOpen(const std::string& path, DWORD error) {
-    throw EFOpenError(Message("Cannot open file", path, error));
-}
-
-[[noreturn]] void ThrowCreate(const std::string& path, DWORD error) {
-    throw EFCreateError(Message("Cannot create file", path, error));
-}
-
-[[noreturn]] void ThrowWrite(const std::string& path, DWORD error) {
-    throw EWriteError(Message("Cannot write file", path, error));
-}
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty() || text.size() > INT_MAX) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), size);
-    }
-    return wide;
+    std::string reason = platform::SystemErrorText(error);
+    return reason.empty() ? "Error " + std::to_string(error) : reason;
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -69,11 +32,11 @@ std::wstring BaseOf(const std::wstring& path) {
 
 } // namespace
 
-std::string ReadWholeFile(const std::string& path) {
-    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        ThrowOpen(path, GetLastError());
+        ThrowOpen(path, Reason(GetLastError()));
     }
     std::string bytes;
     LARGE_INTEGER size{};
@@ -86,7 +49,7 @@ std::string ReadWholeFile(const std::string& path) {
         if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
             const DWORD error = GetLastError();
             CloseHandle(file);
-            ThrowOpen(path, error);
+            ThrowOpen(path, Reason(error));
         }
         if (read == 0) {
             break;
@@ -97,8 +60,8 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-struct TReplaceFileSink::Impl {
-    std::string shown; // the path as the caller gave it, for messages
+struct ReplacingFileSink::Impl {
+    std::filesystem::path shown; // the path as the caller gave it, for messages
     std::wstring target;
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -106,23 +69,23 @@ struct TReplaceFileSink::Impl {
     bool committed = false;
 };
 
-TReplaceFileSink::TReplaceFileSink(const std::string& path) : impl_(new Impl) {
+ReplacingFileSink::ReplacingFileSink(const std::filesystem::path& path) : impl_(new Impl) {
     Impl& d = *impl_;
     d.shown = path;
-    d.target = Wide(path);
+    d.target = path.native();
     try {
         const DWORD attributes = GetFileAttributesW(d.target.c_str());
         d.exists = attributes != INVALID_FILE_ATTRIBUTES;
         if (d.exists) {
             if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-                ThrowOpen(path, ERROR_ACCESS_DENIED);
+                ThrowOpen(path, Reason(ERROR_ACCESS_DENIED));
             }
             // Opening for writing is the one sure test that the file may be replaced: it
             // also catches a file that another program holds open.
             HANDLE probe = CreateFileW(d.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (probe == INVALID_HANDLE_VALUE) {
-                ThrowOpen(path, GetLastError());
+                ThrowOpen(path, Reason(GetLastError()));
             }
             CloseHandle(probe);
         }
@@ -143,9 +106,9 @@ TReplaceFileSink::TReplaceFileSink(const std::string& path) : impl_(new Impl) {
         if (d.file == INVALID_HANDLE_VALUE) {
             d.temporary.clear();
             if (d.exists) {
-                ThrowOpen(path, error);
+                ThrowOpen(path, Reason(error));
             }
-            ThrowCreate(path, error);
+            ThrowCreate(path, Reason(error));
         }
     } catch (...) {
         delete impl_;
@@ -153,7 +116,7 @@ TReplaceFileSink::TReplaceFileSink(const std::string& path) : impl_(new Impl) {
     }
 }
 
-TReplaceFileSink::~TReplaceFileSink() {
+ReplacingFileSink::~ReplacingFileSink() {
     if (impl_->file != INVALID_HANDLE_VALUE) {
         CloseHandle(impl_->file);
     }
@@ -163,40 +126,40 @@ TReplaceFileSink::~TReplaceFileSink() {
     delete impl_;
 }
 
-void TReplaceFileSink::Write(const char* data, std::size_t size) {
+void ReplacingFileSink::Write(const char* data, std::size_t size) {
     Impl& d = *impl_;
     while (size > 0) {
         const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
         DWORD written = 0;
         if (!WriteFile(d.file, data, chunk, &written, nullptr)) {
-            ThrowWrite(d.shown, GetLastError());
+            ThrowWrite(d.shown, Reason(GetLastError()));
         }
         if (written == 0) {
-            ThrowWrite(d.shown, ERROR_WRITE_FAULT);
+            ThrowWrite(d.shown, Reason(ERROR_WRITE_FAULT));
         }
         data += written;
         size -= written;
     }
 }
 
-void TReplaceFileSink::Commit() {
+void ReplacingFileSink::Commit() {
     Impl& d = *impl_;
     if (!FlushFileBuffers(d.file)) {
-        ThrowWrite(d.shown, GetLastError());
+        ThrowWrite(d.shown, Reason(GetLastError()));
     }
     HANDLE file = d.file;
     d.file = INVALID_HANDLE_VALUE;
     if (!CloseHandle(file)) {
-        ThrowWrite(d.shown, GetLastError());
+        ThrowWrite(d.shown, Reason(GetLastError()));
     }
     // Replacing keeps the old file's attributes and access rights on the new content.
     const BOOL placed = d.exists ? ReplaceFileW(d.target.c_str(), d.temporary.c_str(), nullptr,
                                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
                                  : MoveFileExW(d.temporary.c_str(), d.target.c_str(), MOVEFILE_WRITE_THROUGH);
     if (!placed) {
-        ThrowWrite(d.shown, GetLastError());
+        ThrowWrite(d.shown, Reason(GetLastError()));
     }
     d.committed = true;
 }
 
-} // namespace jvfs
+} // namespace contacts

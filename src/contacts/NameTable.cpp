@@ -2,16 +2,18 @@
 
 #include <mutex>
 
+namespace contacts {
+
 namespace {
-const TJvQName kEmpty;
+const QualifiedName kEmpty;
 std::mutex gGlobalLock;
 } // namespace
 
-const TJvQName* TJvNameTable::Empty() {
+const QualifiedName* NameTable::Empty() {
     return &kEmpty;
 }
 
-const TJvQName* TJvNameTable::Intern(std::string_view nameSpace, std::string_view name) {
+const QualifiedName* NameTable::Intern(std::string_view nameSpace, std::string_view name) {
     if (name.empty() && nameSpace.empty())
         return &kEmpty;
     std::unique_lock<std::mutex> lock(gGlobalLock, std::defer_lock);
@@ -20,14 +22,16 @@ const TJvQName* TJvNameTable::Intern(std::string_view nameSpace, std::string_vie
     auto it = names_.find(View{nameSpace, name});
     if (it == names_.end())
         it = names_
-                 .insert(
-                     TJvQName{std::string(name), std::string(nameSpace), static_cast<std::uint32_t>(names_.size() + 1)})
+                 .insert(QualifiedName{std::string(name), std::string(nameSpace),
+                                       static_cast<std::uint32_t>(names_.size() + 1)})
                  .first;
     return &*it;
 }
 
-TJvNameTable& TJvNameTable::Global() {
+NameTable& NameTable::Global() {
     // Never destroyed: nodes made on their own may outlive any static destructor order.
-    static TJvNameTable* global = new TJvNameTable;
+    static NameTable* global = new NameTable;
     return *global;
 }
+
+} // namespace contacts

@@ -14,7 +14,7 @@
 #define UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-namespace jvpool {
+namespace contacts {
 namespace detail {
 thread_local ThreadPool tPool{};
 } // namespace detail
@@ -113,4 +113,4 @@ std::ptrdiff_t LiveBytes() noexcept {
     return tPool.live;
 }
 
-} // namespace jvpool
+} // namespace contacts

@@ -17,7 +17,7 @@
 #define KVX_POOL_ASAN 1
 #endif
 
-namespace jvpool {
+namespace contacts {
 
 namespace detail {
 #ifdef KVX_POOL_ASAN
@@ -123,4 +123,4 @@ private:
     char* end_ = nullptr;
 };
 
-} // namespace jvpool
+} // namespace contacts

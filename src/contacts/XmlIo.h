@@ -2,7 +2,7 @@
 // stack instead of recursion, so nesting depth costs heap, never call stack.
 #pragma once
 
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,84 +11,85 @@
 #include <string_view>
 #include <vector>
 
-namespace jvxml {
-struct EscapeTable;
-}
+namespace contacts {
 
-class TJvSimpleXMLReader {
+struct EscapeTable;
+
+class XmlReader {
 public:
     // Reads a node of node's kind from data at pos; returns the position after it.
-    static std::size_t ReadNode(TJvSimpleXMLElem& node, std::string_view data, std::size_t pos);
+    static std::size_t ReadNode(XmlNode& node, std::string_view data, std::size_t pos);
     // Reads the prolog into document's prolog and the root element into its root.
-    static void ReadDocument(TJvSimpleXML& document, std::string_view data);
+    static void ReadDocument(XmlDocument& document, std::string_view data);
 
 private:
-    TJvSimpleXMLReader(std::string_view data, const TJvSimpleXML* document, TJvNameTable& names);
+    XmlReader(std::string_view data, const XmlDocument* document, NameTable& names);
 
     struct Frame {
-        TJvSimpleXMLElem* elem;
-        std::string_view fullName; // as read, for the end tag
-        std::string_view name;     // without prefix, for the message
-        bool valueRead;            // the content's single text run went straight into the value
-        std::size_t firstPending;  // where this element's finished children start in pending_
-        const TJvQName* lastChild; // the name of the element child read last, for the guess
+        XmlNode* elem;
+        std::string_view fullName;      // as read, for the end tag
+        std::string_view name;          // without prefix, for the message
+        bool valueRead;                 // the content's single text run went straight into the value
+        std::size_t firstPending;       // where this element's finished children start in pending_
+        const QualifiedName* lastChild; // the name of the element child read last, for the guess
     };
     // A file repeats the same sequence of names in every record: what followed a name in
     // its parent (or in an element's attribute list) last time is the guess for next time,
     // and a right guess is checked with one word compare instead of a scan and a look-up.
     struct Guess {
-        const TJvQName* context = nullptr;
-        const TJvQName* previous = nullptr;
-        const TJvQName* name = nullptr; // without prefix, one to eight bytes long
-        std::uint64_t word = 0;         // its bytes, the rest zero
-        std::uint64_t mask = 0;         // ones over its bytes
+        const QualifiedName* context = nullptr;
+        const QualifiedName* previous = nullptr;
+        const QualifiedName* name = nullptr; // without prefix, one to eight bytes long
+        std::uint64_t word = 0;              // its bytes, the rest zero
+        std::uint64_t mask = 0;              // ones over its bytes
     };
-    static Guess& GuessFor(Guess (&table)[32], const TJvQName* context, const TJvQName* previous) {
+    static Guess& GuessFor(Guess (&table)[32], const QualifiedName* context, const QualifiedName* previous) {
         const std::size_t slot =
             ((context != nullptr ? context->serial : 0) * 7u + (previous != nullptr ? previous->serial : 0)) % 32;
         return table[slot];
     }
     // The guessed name when the bytes at pos spell it; otherwise null.
-    const TJvQName* Guessed(const Guess& guess, const TJvQName* context, const TJvQName* previous, std::size_t pos,
-                            const bool (&ends)[256]) const;
-    static void Remember(Guess& guess, const TJvQName* context, const TJvQName* previous, const TJvQName* name);
+    const QualifiedName* Guessed(const Guess& guess, const QualifiedName* context, const QualifiedName* previous,
+                                 std::size_t pos, const bool (&ends)[256]) const;
+    static void Remember(Guess& guess, const QualifiedName* context, const QualifiedName* previous,
+                         const QualifiedName* name);
     enum class TagEnd { Closed, Open };
 
-    void ReadElementTree(TJvSimpleXMLElem& top);
-    TagEnd ReadStartTag(TJvSimpleXMLElem& elem, Frame& frame, const TJvQName* context, const TJvQName* previous);
-    void ReadComment(TJvSimpleXMLElem& node);
-    void ReadCData(TJvSimpleXMLElem& node);
-    void ReadHeader(TJvSimpleXMLElemHeader& node);
-    void ReadDocType(TJvSimpleXMLElem& node);
-    void ReadSheet(TJvSimpleXMLElem& node);
-    void ReadText(TJvSimpleXMLElem& node);
+    void ReadElementTree(XmlNode& top);
+    TagEnd ReadStartTag(XmlNode& elem, Frame& frame, const QualifiedName* context, const QualifiedName* previous);
+    void ReadComment(XmlNode& node);
+    void ReadCData(XmlNode& node);
+    void ReadHeader(XmlDeclaration& node);
+    void ReadDocType(XmlNode& node);
+    void ReadSheet(XmlNode& node);
+    void ReadText(XmlNode& node);
 
     enum class Owner { Element, Header, Sheet };
     struct RawProp {
         std::string_view nameSpace;
         std::string_view name;
         std::string_view value;
-        const TJvQName* interned = nullptr; // the name, when a guess found it
-        bool plain = false;                 // the value surely holds no "&"
+        const QualifiedName* interned = nullptr; // the name, when a guess found it
+        bool plain = false;                      // the value surely holds no "&"
     };
     // Reads attributes up to a "/", ">" or "?", which stays unread.
     // element: the name of the element whose attributes these are, for the guesses.
     void ReadAttributes(std::vector<RawProp>& props, Owner owner, std::string_view elementName,
-                        const TJvQName* element = nullptr);
+                        const QualifiedName* element = nullptr);
     void Expect(std::string_view literal, std::string_view what, std::string_view endOfData);
     [[noreturn]] void ThrowEndOfData(Owner owner, std::string_view elementName) const;
     // Sets out to text with its references resolved.
-    void Decode(TJvText& out, std::string_view text);
+    void Decode(NodeText& out, std::string_view text);
     // The same for a text in which a scan found no "&" unless amp says so.
-    void Decode(TJvText& out, std::string_view text, bool amp) {
-        if (amp || derived_)
+    void Decode(NodeText& out, std::string_view text, bool amp) {
+        if (amp)
             Decode(out, text);
         else
             Keep(out, text);
     }
     // Sets out to text as it is: a view into the document's store, or a copy of its own
     // for a node read on its own (which may outlive the store's contents).
-    void Keep(TJvText& out, std::string_view text) {
+    void Keep(NodeText& out, std::string_view text) {
         if (text.empty())
             out.Clear();
         else if (store_ != nullptr)
@@ -97,36 +98,35 @@ private:
             out.Assign(std::string(text));
     }
     bool AtEnd() const { return pos_ >= data_.size(); }
-    void ReadPrologItems(TJvSimpleXML& document);
-    void AttachPending(TJvSimpleXMLElem& elem, const Frame& frame);
-    void SetProperties(TJvSimpleXMLElem& node, bool decode);
-    const TJvQName* Intern(std::string_view nameSpace, std::string_view name);
+    void ReadPrologItems(XmlDocument& document);
+    void AttachPending(XmlNode& elem, const Frame& frame);
+    void SetProperties(XmlNode& node, bool decode);
+    const QualifiedName* Intern(std::string_view nameSpace, std::string_view name);
 
     std::string_view data_;
     std::size_t pos_ = 0;
-    const TJvSimpleXML* document_;
-    TJvSimpleXMLOptions options_;
+    const XmlDocument* document_;
+    XmlOptions options_;
     std::vector<RawProp> props_; // reused for every tag
-    TJvNameTable* names_;
-    TJvSimpleXML* owner_ = nullptr; // of the nodes read
-    jvpool::TextStore* store_ = nullptr;
+    NameTable* names_;
+    XmlDocument* owner_ = nullptr; // of the nodes read
+    contacts::TextStore* store_ = nullptr;
     std::string decoded_; // reused for every text that holds a reference
-    bool derived_;        // a derived document may decode in its own way
     // The few names of a file, looked up without hashing.
-    const TJvQName* recentNames_[32] = {};
+    const QualifiedName* recentNames_[32] = {};
     Guess childGuesses_[32];
     Guess attributeGuesses_[32];
     // Finished children of the open elements, innermost last. An element gets its children
     // in one go at its end tag, into a list of exactly the right size.
-    std::vector<std::unique_ptr<TJvSimpleXMLElem>> pending_;
+    std::vector<std::unique_ptr<XmlNode>> pending_;
 };
 
 // Writes nodes through a buffer that is handed to the sink in large pieces.
-class TJvSimpleXMLWriter {
+class XmlWriter {
 public:
     // document gives the options and the indentation; none writes with the defaults.
-    TJvSimpleXMLWriter(TByteSink& sink, const TJvSimpleXML* document);
-    void WriteNode(const TJvSimpleXMLElem& node, std::string_view prefix);
+    XmlWriter(ByteSink& sink, const XmlDocument* document);
+    void WriteNode(const XmlNode& node, std::string_view prefix);
     // Hands over what is buffered; call it once at the end.
     void Flush();
 
@@ -170,12 +170,12 @@ private:
     }
     void Encode(std::string_view text);
     [[gnu::noinline]] void EncodeEscaped(std::string_view text);
-    void WriteElementTree(const TJvSimpleXMLElem& top, std::string_view prefix);
-    void WriteLeaf(const TJvSimpleXMLElem& node, std::string_view prefix);
+    void WriteElementTree(const XmlNode& top, std::string_view prefix);
+    void WriteLeaf(const XmlNode& node, std::string_view prefix);
     // The line prefix, "<", the name and the attributes.
-    void WriteStartTag(const TJvSimpleXMLElem& elem, const std::string& linePrefix);
+    void WriteStartTag(const XmlNode& elem, const std::string& linePrefix);
     struct NameEntry {
-        const TJvQName* name = nullptr;
+        const QualifiedName* name = nullptr;
         std::string open;      // "<" and the escaped full name
         std::string close;     // "</", the escaped full name, ">" and the line break
         std::string attribute; // a blank, the full name as it is, "=" and a double quote
@@ -189,21 +189,20 @@ private:
         std::size_t closeTree = 0;
         std::size_t closePrefix = 0;
     };
-    NameEntry& Tags(const TJvQName& name) {
+    NameEntry& Tags(const QualifiedName& name) {
         // Names are shared, so their escaped tags are found by the name's serial.
         NameEntry& entry = names_[name.serial % std::size(names_)];
         return entry.name == &name ? entry : MakeTags(entry, name);
     }
-    NameEntry& MakeTags(NameEntry& entry, const TJvQName& name);
-    void WriteRawAttributes(const TJvSimpleXMLElem& node);
+    NameEntry& MakeTags(NameEntry& entry, const QualifiedName& name);
+    void WriteRawAttributes(const XmlNode& node);
     void WriteRawValue(std::string_view value);
 
-    TByteSink& sink_;
-    const TJvSimpleXML* document_;
-    TJvSimpleXMLOptions options_;
+    ByteSink& sink_;
+    const XmlDocument* document_;
+    XmlOptions options_;
     std::string indent_;
-    bool derived_;                    // a derived document may encode in its own way
-    const jvxml::EscapeTable* table_; // none: texts are written as they are
+    const contacts::EscapeTable* table_; // none: texts are written as they are
     std::vector<char> buffer_;
     char* cursor_;
     char* end_;
@@ -211,3 +210,5 @@ private:
     std::size_t treeSerial_ = 0;  // counts the calls of WriteElementTree
     std::size_t currentTree_ = 0; // the serial of the call under way
 };
+
+} // namespace contacts

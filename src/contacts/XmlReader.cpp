@@ -3,18 +3,19 @@
 #include "contacts/XmlText.h"
 
 #include <cstring>
-#include <typeinfo>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+namespace contacts {
 #endif
 
-using jvxml::IsBlank;
+using contacts::IsBlank;
 
 namespace {
 
 [[noreturn]] void Fail(std::string message) {
-    throw EJvSimpleXMLError(message);
+    throw XmlError(message);
 }
 
 std::string Byte(std::string_view data, std::size_t pos) {
@@ -178,14 +179,13 @@ bool IsPrefixOf(std::string_view collected, std::string_view opening) {
 
 } // namespace
 
-TJvSimpleXMLReader::TJvSimpleXMLReader(std::string_view data, const TJvSimpleXML* document, TJvNameTable& names)
-    : data_(data), document_(document),
-      options_(document != nullptr ? document->Options() : TJvSimpleXMLOptions::Default()), names_(&names),
-      derived_(document != nullptr && typeid(*document) != typeid(TJvSimpleXML)) {}
+XmlReader::XmlReader(std::string_view data, const XmlDocument* document, NameTable& names)
+    : data_(data), document_(document), options_(document != nullptr ? document->Options() : XmlOptions::Default()),
+      names_(&names) {}
 
-const TJvQName* TJvSimpleXMLReader::Intern(std::string_view nameSpace, std::string_view name) {
+const QualifiedName* XmlReader::Intern(std::string_view nameSpace, std::string_view name) {
     if (name.empty() && nameSpace.empty())
-        return TJvNameTable::Empty();
+        return NameTable::Empty();
     // A file uses a handful of names over and over: remember each in a slot chosen by its
     // length and its first and last bytes, and compare just that one.
     const std::size_t slot =
@@ -193,16 +193,16 @@ const TJvQName* TJvSimpleXMLReader::Intern(std::string_view nameSpace, std::stri
          (name.empty() ? 0 : static_cast<unsigned char>(name.front()) + static_cast<unsigned char>(name.back()) * 7) +
          nameSpace.size()) %
         std::size(recentNames_);
-    const TJvQName* recent = recentNames_[slot];
+    const QualifiedName* recent = recentNames_[slot];
     if (recent != nullptr && SameBytes(recent->name, name) && SameBytes(recent->nameSpace, nameSpace))
         return recent;
-    const TJvQName* interned = names_->Intern(nameSpace, name);
+    const QualifiedName* interned = names_->Intern(nameSpace, name);
     recentNames_[slot] = interned;
     return interned;
 }
 
-const TJvQName* TJvSimpleXMLReader::Guessed(const Guess& guess, const TJvQName* context, const TJvQName* previous,
-                                            std::size_t pos, const bool (&ends)[256]) const {
+const QualifiedName* XmlReader::Guessed(const Guess& guess, const QualifiedName* context, const QualifiedName* previous,
+                                        std::size_t pos, const bool (&ends)[256]) const {
     if (guess.name == nullptr || guess.context != context || guess.previous != previous || pos + 8 > data_.size())
         return nullptr;
     std::uint64_t word;
@@ -215,8 +215,8 @@ const TJvQName* TJvSimpleXMLReader::Guessed(const Guess& guess, const TJvQName* 
     return guess.name;
 }
 
-void TJvSimpleXMLReader::Remember(Guess& guess, const TJvQName* context, const TJvQName* previous,
-                                  const TJvQName* name) {
+void XmlReader::Remember(Guess& guess, const QualifiedName* context, const QualifiedName* previous,
+                         const QualifiedName* name) {
     const std::size_t size = name->name.size();
     if (!name->nameSpace.empty() || size == 0 || size > 8)
         return;
@@ -229,15 +229,15 @@ void TJvSimpleXMLReader::Remember(Guess& guess, const TJvQName* context, const T
     std::memset(&guess.mask, 0xFF, size);
 }
 
-void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
+void XmlReader::SetProperties(XmlNode& node, bool decode) {
     if (props_.empty())
         return;
-    TJvSimpleXMLProps& list = node.Properties();
-    TJvSimpleXMLProp** link = &list.first_;
+    XmlAttributes& list = node.Properties();
+    XmlAttribute** link = &list.first_;
     while (*link != nullptr)
         link = &(*link)->next_;
     for (const RawProp& raw : props_) {
-        auto* prop = new TJvSimpleXMLProp(raw.interned != nullptr ? raw.interned : Intern(raw.nameSpace, raw.name), {});
+        auto* prop = new XmlAttribute(raw.interned != nullptr ? raw.interned : Intern(raw.nameSpace, raw.name), {});
         if (decode)
             Decode(prop->value_, raw.value, !raw.plain);
         else
@@ -247,57 +247,55 @@ void TJvSimpleXMLReader::SetProperties(TJvSimpleXMLElem& node, bool decode) {
     }
 }
 
-void TJvSimpleXMLReader::Decode(TJvText& out, std::string_view text) {
-    if (derived_) {
-        Keep(out, document_->DecodeText(text));
-    } else if (text.empty() || std::memchr(text.data(), '&', text.size()) == nullptr) { // most texts hold no reference
+void XmlReader::Decode(NodeText& out, std::string_view text) {
+    if (text.empty() || std::memchr(text.data(), '&', text.size()) == nullptr) { // most texts hold no reference
         Keep(out, text);
     } else {
         decoded_.clear();
-        jvxml::DecodeAppend(decoded_, text, options_);
+        contacts::DecodeAppend(decoded_, text, options_);
         Keep(out, decoded_);
     }
 }
 
-std::size_t TJvSimpleXMLReader::ReadNode(TJvSimpleXMLElem& node, std::string_view data, std::size_t pos) {
-    TJvSimpleXMLReader reader(data, node.Document(), node.Names());
+std::size_t XmlReader::ReadNode(XmlNode& node, std::string_view data, std::size_t pos) {
+    XmlReader reader(data, node.Document(), node.Names());
     reader.owner_ = node.Owner();
     reader.pos_ = pos;
     switch (node.Kind()) {
-    case TJvSimpleXMLElemKind::Classic:
+    case XmlNodeKind::Element:
         reader.ReadElementTree(node);
         break;
-    case TJvSimpleXMLElemKind::Text:
+    case XmlNodeKind::Text:
         reader.ReadText(node);
         break;
-    case TJvSimpleXMLElemKind::Comment:
+    case XmlNodeKind::Comment:
         reader.ReadComment(node);
         break;
-    case TJvSimpleXMLElemKind::CData:
+    case XmlNodeKind::CData:
         reader.ReadCData(node);
         break;
-    case TJvSimpleXMLElemKind::Header:
-        reader.ReadHeader(static_cast<TJvSimpleXMLElemHeader&>(node));
+    case XmlNodeKind::Declaration:
+        reader.ReadHeader(static_cast<XmlDeclaration&>(node));
         break;
-    case TJvSimpleXMLElemKind::DocType:
+    case XmlNodeKind::DocType:
         reader.ReadDocType(node);
         break;
-    case TJvSimpleXMLElemKind::Sheet:
+    case XmlNodeKind::StyleSheet:
         reader.ReadSheet(node);
         break;
     }
     return reader.pos_;
 }
 
-void TJvSimpleXMLReader::ReadDocument(TJvSimpleXML& document, std::string_view data) {
-    TJvSimpleXMLReader reader(data, &document, document.Names());
+void XmlReader::ReadDocument(XmlDocument& document, std::string_view data) {
+    XmlReader reader(data, &document, document.Names());
     reader.owner_ = &document;
     reader.store_ = &document.texts_;
     reader.ReadPrologItems(document);
 }
 
-void TJvSimpleXMLReader::ReadPrologItems(TJvSimpleXML& document) {
-    TJvSimpleXMLElemsProlog& prolog = document.Prolog();
+void XmlReader::ReadPrologItems(XmlDocument& document) {
+    XmlProlog& prolog = document.Prolog();
     for (;;) {
         while (!AtEnd() && IsPrologSkip(static_cast<unsigned char>(data_[pos_])))
             ++pos_;
@@ -322,29 +320,29 @@ void TJvSimpleXMLReader::ReadPrologItems(TJvSimpleXML& document) {
                 continue;
             collected.push_back(c);
             if (collected == kHeaderOpening) {
-                auto node = std::make_unique<TJvSimpleXMLElemHeader>();
-                node->up_ = TJvSimpleXMLElem::Tagged(&document); // for its names: prolog items are escaped by nobody
+                auto node = std::make_unique<XmlDeclaration>();
+                node->up_ = XmlNode::Tagged(&document); // for its names: prolog items are escaped by nobody
                 ReadHeader(*node);
                 prolog.Add(std::move(node));
                 break;
             }
             if (collected == kSheetOpening) {
-                auto node = std::make_unique<TJvSimpleXMLElemSheet>();
-                node->up_ = TJvSimpleXMLElem::Tagged(&document); // for its names: prolog items are escaped by nobody
+                auto node = std::make_unique<XmlStyleSheet>();
+                node->up_ = XmlNode::Tagged(&document); // for its names: prolog items are escaped by nobody
                 ReadSheet(*node);
                 prolog.Add(std::move(node));
                 break;
             }
             if (collected == kCommentOpening) {
-                auto node = std::make_unique<TJvSimpleXMLElemComment>(nullptr);
-                node->up_ = TJvSimpleXMLElem::Tagged(&document); // for its names: prolog items are escaped by nobody
+                auto node = std::make_unique<XmlComment>(nullptr);
+                node->up_ = XmlNode::Tagged(&document); // for its names: prolog items are escaped by nobody
                 ReadComment(*node);
                 prolog.Add(std::move(node));
                 break;
             }
             if (collected == kDocTypeOpening) {
-                auto node = std::make_unique<TJvSimpleXMLElemDocType>();
-                node->up_ = TJvSimpleXMLElem::Tagged(&document); // for its names: prolog items are escaped by nobody
+                auto node = std::make_unique<XmlDocType>();
+                node->up_ = XmlNode::Tagged(&document); // for its names: prolog items are escaped by nobody
                 ReadDocType(*node);
                 prolog.Add(std::move(node));
                 break;
@@ -361,13 +359,13 @@ void TJvSimpleXMLReader::ReadPrologItems(TJvSimpleXML& document) {
     }
 }
 
-void TJvSimpleXMLReader::ThrowEndOfData(Owner owner, std::string_view elementName) const {
+void XmlReader::ThrowEndOfData(Owner owner, std::string_view elementName) const {
     if (owner == Owner::Element)
         FailEndTag(elementName, {});
     Fail(std::string(owner == Owner::Sheet ? kSheetEnd : kCommentEnd));
 }
 
-void TJvSimpleXMLReader::Expect(std::string_view literal, std::string_view what, std::string_view endOfData) {
+void XmlReader::Expect(std::string_view literal, std::string_view what, std::string_view endOfData) {
     for (char expected : literal) {
         if (AtEnd())
             Fail(std::string(endOfData));
@@ -379,12 +377,12 @@ void TJvSimpleXMLReader::Expect(std::string_view literal, std::string_view what,
     }
 }
 
-void TJvSimpleXMLReader::ReadAttributes(std::vector<RawProp>& props, Owner owner, std::string_view elementName,
-                                        const TJvQName* element) {
+void XmlReader::ReadAttributes(std::vector<RawProp>& props, Owner owner, std::string_view elementName,
+                               const QualifiedName* element) {
     auto unexpected = [this]() {
         Fail("Invalid XML Element: Unexpected character in property declaration (\"" + Byte(data_, pos_) + "\" found)");
     };
-    const TJvQName* previous = nullptr;
+    const QualifiedName* previous = nullptr;
     for (;;) {
         while (!AtEnd() && IsBlank(data_[pos_]))
             ++pos_;
@@ -458,13 +456,13 @@ void TJvSimpleXMLReader::ReadAttributes(std::vector<RawProp>& props, Owner owner
     }
 }
 
-TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& elem, Frame& frame,
-                                                            const TJvQName* context, const TJvQName* previous) {
+XmlReader::TagEnd XmlReader::ReadStartTag(XmlNode& elem, Frame& frame, const QualifiedName* context,
+                                          const QualifiedName* previous) {
     if (AtEnd() || data_[pos_] != '<')
         Fail("Invalid XML Element: Expected beginning of tag but \"" + Byte(data_, pos_) + "\" found");
     const std::size_t nameStart = ++pos_;
     Guess& guess = GuessFor(childGuesses_, context, previous);
-    const TJvQName* qname = Guessed(guess, context, previous, nameStart, kEndsName.table);
+    const QualifiedName* qname = Guessed(guess, context, previous, nameStart, kEndsName.table);
     // The names are kept as positions, and views made of them only where they are stored:
     // a view built aside and copied is read back in wider pieces than it was written, which
     // stalls the processor on every element.
@@ -537,18 +535,18 @@ TJvSimpleXMLReader::TagEnd TJvSimpleXMLReader::ReadStartTag(TJvSimpleXMLElem& el
     return result;
 }
 
-void TJvSimpleXMLReader::AttachPending(TJvSimpleXMLElem& elem, const Frame& frame) {
+void XmlReader::AttachPending(XmlNode& elem, const Frame& frame) {
     const std::size_t count = pending_.size() - frame.firstPending;
     if (count == 0)
         return;
-    if (count == 1 && !frame.valueRead && pending_.back()->Kind() == TJvSimpleXMLElemKind::Text) {
+    if (count == 1 && !frame.valueRead && pending_.back()->Kind() == XmlNodeKind::Text) {
         // The content was one run of text after all: it is the element's value.
         elem.value_.Swap(pending_.back()->value_);
         pending_.pop_back();
         return;
     }
     if (!elem.items_) // its document is known here, no need to look it up through the ancestors
-        elem.items_ = std::make_unique<TJvSimpleXMLElems>(&elem, owner_);
+        elem.items_ = std::make_unique<XmlNodeList>(&elem, owner_);
     auto& items = elem.items_->items_;
     items.reserve(items.size() + count);
     for (std::size_t i = frame.firstPending; i < pending_.size(); ++i)
@@ -556,7 +554,7 @@ void TJvSimpleXMLReader::AttachPending(TJvSimpleXMLElem& elem, const Frame& fram
     pending_.resize(frame.firstPending);
 }
 
-void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
+void XmlReader::ReadElementTree(XmlNode& top) {
     std::vector<Frame> stack;
     Frame frame{};
     if (ReadStartTag(top, frame, nullptr, nullptr) == TagEnd::Closed)
@@ -566,7 +564,7 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
 
     while (!stack.empty()) {
         Frame& current = stack.back();
-        TJvSimpleXMLElem& elem = *current.elem;
+        XmlNode& elem = *current.elem;
         const bool hasChildren = pending_.size() > current.firstPending;
         const std::size_t runStart = pos_;
         pos_ = SkipBlanks(data_, pos_);
@@ -582,7 +580,7 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
                 FailEndTag(current.name, {});
             }
             // The blanks before pos_ hold no "&", so the scan's answer covers the whole run.
-            const std::size_t start = options_.Contains(sxoTrimPrecedingTextWhitespace) ? pos_ : runStart;
+            const std::size_t start = options_.Contains(XmlOption::TrimPrecedingTextWhitespace) ? pos_ : runStart;
             std::string_view run = data_.substr(start, end - start);
             pos_ = end;
             if (!hasChildren && end + 1 < data_.size() && data_[end + 1] == '/') {
@@ -591,7 +589,7 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
                 Decode(elem.value_, run, amp);
                 current.valueRead = true;
             } else {
-                auto text = std::make_unique<TJvSimpleXMLElemText>(&elem);
+                auto text = std::make_unique<XmlTextNode>(&elem);
                 Decode(text->value_, run, amp);
                 pending_.push_back(std::move(text));
             }
@@ -627,7 +625,7 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
                 std::string_view startPrefix;
                 std::string_view startLocal;
                 SplitName(current.fullName, startPrefix, startLocal);
-                if (!jvxml::SameText(startPrefix, endPrefix) || !jvxml::SameText(startLocal, endLocal))
+                if (!contacts::SameText(startPrefix, endPrefix) || !contacts::SameText(startLocal, endLocal))
                     FailEndTag(current.name, endName);
             }
             pos_ = gt + 1;
@@ -639,7 +637,7 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
         std::string_view rest = data_.substr(pos_);
         const bool bang = rest.size() > 1 && rest[1] == '!';
         if (bang && rest.substr(0, 4) == kCommentOpening) {
-            auto node = std::make_unique<TJvSimpleXMLElemComment>(&elem);
+            auto node = std::make_unique<XmlComment>(&elem);
             ReadComment(*node);
             pending_.push_back(std::move(node));
             continue;
@@ -649,19 +647,19 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
             while (after < rest.size() && IsBlank(rest[after]))
                 ++after;
             if (after < rest.size() && rest[after] == '[') {
-                auto node = std::make_unique<TJvSimpleXMLElemCData>(&elem);
+                auto node = std::make_unique<XmlCData>(&elem);
                 ReadCData(*node);
                 pending_.push_back(std::move(node));
                 continue;
             }
         }
-        auto child = std::make_unique<TJvSimpleXMLElemClassic>(&elem);
-        TJvSimpleXMLElem& added = *child;
+        auto child = std::make_unique<XmlElement>(&elem);
+        XmlNode& added = *child;
         pending_.push_back(std::move(child));
         // The child's frame is read in place on the stack (see ReadAttributes for why) and
         // dropped again when the tag closes itself. `current` may dangle from here on.
         const std::size_t parent = stack.size() - 1;
-        const TJvQName* previous = current.lastChild;
+        const QualifiedName* previous = current.lastChild;
         Frame& childFrame = stack.emplace_back();
         const TagEnd tagEnd = ReadStartTag(added, childFrame, elem.qname_, previous);
         stack[parent].lastChild = added.qname_;
@@ -685,7 +683,7 @@ void TJvSimpleXMLReader::ReadElementTree(TJvSimpleXMLElem& top) {
     }
 }
 
-void TJvSimpleXMLReader::ReadText(TJvSimpleXMLElem& node) {
+void XmlReader::ReadText(XmlNode& node) {
     std::size_t end = data_.find('<', pos_);
     if (end == std::string_view::npos)
         end = data_.size();
@@ -693,7 +691,7 @@ void TJvSimpleXMLReader::ReadText(TJvSimpleXMLElem& node) {
     pos_ = end;
 }
 
-void TJvSimpleXMLReader::ReadComment(TJvSimpleXMLElem& node) {
+void XmlReader::ReadComment(XmlNode& node) {
     Expect(kCommentOpening, "Comment", kCommentEnd);
     const std::size_t start = pos_;
     const std::size_t dashes = data_.find("--", pos_);
@@ -707,7 +705,7 @@ void TJvSimpleXMLReader::ReadComment(TJvSimpleXMLElem& node) {
     pos_ = dashes + 3;
 }
 
-void TJvSimpleXMLReader::ReadCData(TJvSimpleXMLElem& node) {
+void XmlReader::ReadCData(XmlNode& node) {
     Expect(kCDataOpening, "CDATA", "Invalid CDATA: Unexpected end of data");
     const std::size_t end = data_.find("]]>", pos_);
     if (end == std::string_view::npos) {
@@ -718,7 +716,7 @@ void TJvSimpleXMLReader::ReadCData(TJvSimpleXMLElem& node) {
     pos_ = end + 3;
 }
 
-void TJvSimpleXMLReader::ReadHeader(TJvSimpleXMLElemHeader& node) {
+void XmlReader::ReadHeader(XmlDeclaration& node) {
     Expect("<?xml", "Header", kCommentEnd);
     props_.clear();
     ReadAttributes(props_, Owner::Header, {});
@@ -727,16 +725,16 @@ void TJvSimpleXMLReader::ReadHeader(TJvSimpleXMLElemHeader& node) {
     node.SetEncoding({});
     node.SetStandAlone(false);
     for (const RawProp& prop : props_) {
-        if (jvxml::SameText(prop.name, "version"))
+        if (contacts::SameText(prop.name, "version"))
             node.SetVersion(prop.value);
-        else if (jvxml::SameText(prop.name, "encoding"))
+        else if (contacts::SameText(prop.name, "encoding"))
             node.SetEncoding(prop.value);
-        else if (jvxml::SameText(prop.name, "standalone"))
+        else if (contacts::SameText(prop.name, "standalone"))
             node.SetStandAlone(prop.value == "yes");
     }
 }
 
-void TJvSimpleXMLReader::ReadDocType(TJvSimpleXMLElem& node) {
+void XmlReader::ReadDocType(XmlNode& node) {
     Expect(kDocTypeOpening, "Header", kCommentEnd);
     const std::size_t start = pos_;
     bool inBrackets = false;
@@ -762,7 +760,7 @@ void TJvSimpleXMLReader::ReadDocType(TJvSimpleXMLElem& node) {
     Keep(node.value_, text);
 }
 
-void TJvSimpleXMLReader::ReadSheet(TJvSimpleXMLElem& node) {
+void XmlReader::ReadSheet(XmlNode& node) {
     Expect(kSheetOpening, "Stylesheet", kSheetEnd);
     props_.clear();
     ReadAttributes(props_, Owner::Sheet, {});
@@ -770,3 +768,5 @@ void TJvSimpleXMLReader::ReadSheet(TJvSimpleXMLElem& node) {
     node.Properties().Clear();
     SetProperties(node, false);
 }
+
+} // namespace contacts

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-namespace jvxml {
+namespace contacts {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -141,18 +141,18 @@ constexpr UpperTable kUpper{};
 
 } // namespace
 
-void EncodeAppend(std::string& out, std::string_view text, TJvSimpleXMLOptions options) {
-    if (options.Contains(sxoAutoEncodeValue))
+void EncodeAppend(std::string& out, std::string_view text, XmlOptions options) {
+    if (options.Contains(XmlOption::AutoEncodeValue))
         AppendEncoded(out, text, kFull);
-    else if (options.Contains(sxoAutoEncodeEntity))
+    else if (options.Contains(XmlOption::AutoEncodeEntity))
         AppendEncoded(out, text, kEntitiesOnly);
     else
         out.append(text);
 }
 
-void DecodeAppend(std::string& out, std::string_view text, TJvSimpleXMLOptions options) {
-    const bool references = options.Contains(sxoAutoEncodeValue);
-    if (!references && !options.Contains(sxoAutoEncodeEntity)) {
+void DecodeAppend(std::string& out, std::string_view text, XmlOptions options) {
+    const bool references = options.Contains(XmlOption::AutoEncodeValue);
+    if (!references && !options.Contains(XmlOption::AutoEncodeEntity)) {
         out.append(text);
         return;
     }
@@ -215,4 +215,4 @@ bool SameText(std::string_view a, std::string_view b) {
     return true;
 }
 
-} // namespace jvxml
+} // namespace contacts

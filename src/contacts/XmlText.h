@@ -2,18 +2,18 @@
 // document, the reader and the writer share.
 #pragma once
 
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace jvxml {
+namespace contacts {
 
 // Appends text escaped as the options ask.
-void EncodeAppend(std::string& out, std::string_view text, TJvSimpleXMLOptions options);
+void EncodeAppend(std::string& out, std::string_view text, XmlOptions options);
 // Appends text with entities and character references resolved as the options ask.
-void DecodeAppend(std::string& out, std::string_view text, TJvSimpleXMLOptions options);
+void DecodeAppend(std::string& out, std::string_view text, XmlOptions options);
 
 // The Windows-1252 byte of a Unicode code point, or -1 when the code page lacks it.
 int Cp1252FromCodePoint(std::uint32_t codePoint);
@@ -26,4 +26,4 @@ inline bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-} // namespace jvxml
+} // namespace contacts

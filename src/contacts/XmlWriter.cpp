@@ -3,11 +3,12 @@
 
 #include <array>
 #include <cstring>
-#include <typeinfo>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+namespace contacts {
 #endif
 
 namespace {
@@ -21,7 +22,7 @@ constexpr std::string_view kLineBreak = "\r\n";
 } // namespace
 
 // 0: the byte as it is; 1: a named entity; 2: a character reference.
-struct jvxml::EscapeTable {
+struct EscapeTable {
     std::array<std::uint8_t, 256> kind{};
     constexpr explicit EscapeTable(bool references) {
         for (char c : {'"', '&', '\'', '<', '>'})
@@ -34,7 +35,7 @@ struct jvxml::EscapeTable {
 };
 
 namespace {
-using jvxml::EscapeTable;
+using contacts::EscapeTable;
 
 constexpr EscapeTable kEntitiesOnly{false};
 constexpr EscapeTable kEntitiesAndReferences{true};
@@ -113,21 +114,19 @@ std::size_t PlainPrefix(std::string_view text, const EscapeTable& table) {
 }
 } // namespace
 
-TJvSimpleXMLWriter::TJvSimpleXMLWriter(TByteSink& sink, const TJvSimpleXML* document)
-    : sink_(sink), document_(document),
-      options_(document != nullptr ? document->Options() : TJvSimpleXMLOptions::Default()),
-      indent_(document != nullptr ? document->IndentString() : std::string("  ")),
-      derived_(document != nullptr && typeid(*document) != typeid(TJvSimpleXML)), buffer_(kBufferSize) {
-    if (!options_.Contains(sxoAutoIndent))
+XmlWriter::XmlWriter(ByteSink& sink, const XmlDocument* document)
+    : sink_(sink), document_(document), options_(document != nullptr ? document->Options() : XmlOptions::Default()),
+      indent_(document != nullptr ? document->IndentString() : std::string("  ")), buffer_(kBufferSize) {
+    if (!options_.Contains(XmlOption::AutoIndent))
         indent_.clear();
-    table_ = options_.Contains(sxoAutoEncodeValue)    ? &kEntitiesAndReferences
-             : options_.Contains(sxoAutoEncodeEntity) ? &kEntitiesOnly
-                                                      : nullptr;
+    table_ = options_.Contains(XmlOption::AutoEncodeValue)    ? &kEntitiesAndReferences
+             : options_.Contains(XmlOption::AutoEncodeEntity) ? &kEntitiesOnly
+                                                              : nullptr;
     cursor_ = buffer_.data();
     end_ = cursor_ + buffer_.size();
 }
 
-void TJvSimpleXMLWriter::Drain(std::size_t n) {
+void XmlWriter::Drain(std::size_t n) {
     Flush();
     if (n > buffer_.size()) {
         buffer_.resize(n);
@@ -136,14 +135,14 @@ void TJvSimpleXMLWriter::Drain(std::size_t n) {
     }
 }
 
-void TJvSimpleXMLWriter::Flush() {
+void XmlWriter::Flush() {
     const std::size_t used = static_cast<std::size_t>(cursor_ - buffer_.data());
     cursor_ = buffer_.data();
     if (used > 0)
         sink_.Write(buffer_.data(), used);
 }
 
-void TJvSimpleXMLWriter::PutLong(std::string_view text) {
+void XmlWriter::PutLong(std::string_view text) {
     if (text.empty())
         return;
     while (text.size() > buffer_.size()) {
@@ -158,19 +157,15 @@ void TJvSimpleXMLWriter::PutLong(std::string_view text) {
     cursor_ += text.size();
 }
 
-void TJvSimpleXMLWriter::Encode(std::string_view text) {
-    if (!derived_ && (table_ == nullptr || AllPlain(text, *table_)))
+void XmlWriter::Encode(std::string_view text) {
+    if (table_ == nullptr || AllPlain(text, *table_))
         Put(text);
     else
         EncodeEscaped(text);
 }
 
 // Kept out of Encode, so that the plain texts do not pay for this part's registers.
-void TJvSimpleXMLWriter::EncodeEscaped(std::string_view text) {
-    if (derived_) {
-        Put(document_->EncodeText(text));
-        return;
-    }
+void XmlWriter::EncodeEscaped(std::string_view text) {
     const EscapeTable* table = table_;
     // Copy what precedes the first byte that needs escaping in one piece.
     const std::size_t plain = PlainPrefix(text, *table);
@@ -213,21 +208,20 @@ void TJvSimpleXMLWriter::EncodeEscaped(std::string_view text) {
     }
 }
 
-void TJvSimpleXMLWriter::WriteNode(const TJvSimpleXMLElem& node, std::string_view prefix) {
+void XmlWriter::WriteNode(const XmlNode& node, std::string_view prefix) {
     if (node.IsElement())
         WriteElementTree(node, prefix);
     else
         WriteLeaf(node, prefix);
 }
 
-TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::MakeTags(NameEntry& entry, const TJvQName& name) {
+XmlWriter::NameEntry& XmlWriter::MakeTags(NameEntry& entry, const QualifiedName& name) {
     entry.name = &name;
     entry.lineTree = 0;
     entry.closeTree = 0;
     std::string full = name.nameSpace.empty() ? name.name : name.nameSpace + ":" + name.name;
-    std::string encoded = derived_ ? document_->EncodeText(full) : std::string();
-    if (!derived_)
-        jvxml::EncodeAppend(encoded, full, options_);
+    std::string encoded;
+    contacts::EncodeAppend(encoded, full, options_);
     // "<!" and "<?" open prolog items, "<!--" and "<![CDATA[" comments and CDATA sections,
     // "</" an end tag and "< " nothing at all: an element whose name would begin so could
     // not be read back. An empty prefix before the name (a bare ":") reads as no prefix, so
@@ -240,7 +234,7 @@ TJvSimpleXMLWriter::NameEntry& TJvSimpleXMLWriter::MakeTags(NameEntry& entry, co
     return entry;
 }
 
-void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem, const std::string& linePrefix) {
+void XmlWriter::WriteStartTag(const XmlNode& elem, const std::string& linePrefix) {
     NameEntry& tags = Tags(*elem.qname_);
     if (tags.lineTree != currentTree_ || tags.linePrefix != linePrefix.size()) {
         tags.line.assign(linePrefix).append(tags.open);
@@ -248,8 +242,8 @@ void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem, const std::
         tags.linePrefix = linePrefix.size();
     }
     Put(tags.line);
-    if (const TJvSimpleXMLProps* props = elem.PropertiesOrNull()) {
-        for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
+    if (const XmlAttributes* props = elem.PropertiesOrNull()) {
+        for (const XmlAttribute* p = props->First(); p != nullptr; p = XmlAttributes::Next(*p)) {
             Put(Tags(*p->qname_).attribute);
             Encode(p->value_.View());
             Put('"');
@@ -257,10 +251,10 @@ void TJvSimpleXMLWriter::WriteStartTag(const TJvSimpleXMLElem& elem, const std::
     }
 }
 
-void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::string_view prefix) {
-    using Child = std::unique_ptr<TJvSimpleXMLElem>;
+void XmlWriter::WriteElementTree(const XmlNode& top, std::string_view prefix) {
+    using Child = std::unique_ptr<XmlNode>;
     struct Frame {
-        const TJvSimpleXMLElem* elem;
+        const XmlNode* elem;
         const Child* next; // the children still to write; the list does not change meanwhile
         const Child* end;
         std::size_t prefixLength; // of the element's own prefix
@@ -271,7 +265,7 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
     std::string linePrefix(prefix);
     std::vector<Frame> stack;
 
-    auto open = [&](const TJvSimpleXMLElem& elem) {
+    auto open = [&](const XmlNode& elem) {
         // Only the root element writes no tags when it has no name: a nameless element
         // further down was read from a file, and leaving out its tags would drop it.
         const bool named = elem.Parent() != nullptr || !elem.Name().empty();
@@ -300,7 +294,7 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next != frame.end) {
-            const TJvSimpleXMLElem& child = **frame.next++;
+            const XmlNode& child = **frame.next++;
             // The nodes lie far apart in memory for the few bytes written of each: ask for
             // the next sibling while this one is written.
             if (frame.next != frame.end)
@@ -311,7 +305,7 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
                 WriteLeaf(child, linePrefix);
             continue;
         }
-        const TJvSimpleXMLElem& elem = *frame.elem;
+        const XmlNode& elem = *frame.elem;
         linePrefix.resize(frame.prefixLength);
         stack.pop_back();
         if (!elem.Name().empty() || elem.Parent() != nullptr) {
@@ -327,7 +321,7 @@ void TJvSimpleXMLWriter::WriteElementTree(const TJvSimpleXMLElem& top, std::stri
     currentTree_ = outerTree;
 }
 
-void TJvSimpleXMLWriter::WriteRawValue(std::string_view value) {
+void XmlWriter::WriteRawValue(std::string_view value) {
     // Prolog values are written as they are. One holding a double quote could only have
     // come in apostrophes, and in double quotes it would make the file unreadable.
     const bool apostrophes = value.find('"') != std::string_view::npos && value.find('\'') == std::string_view::npos;
@@ -337,9 +331,9 @@ void TJvSimpleXMLWriter::WriteRawValue(std::string_view value) {
     Put(quote);
 }
 
-void TJvSimpleXMLWriter::WriteRawAttributes(const TJvSimpleXMLElem& node) {
-    if (const TJvSimpleXMLProps* props = node.PropertiesOrNull()) {
-        for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p)) {
+void XmlWriter::WriteRawAttributes(const XmlNode& node) {
+    if (const XmlAttributes* props = node.PropertiesOrNull()) {
+        for (const XmlAttribute* p = props->First(); p != nullptr; p = XmlAttributes::Next(*p)) {
             const std::string& attribute = Tags(*p->qname_).attribute;
             Put(std::string_view(attribute).substr(0, attribute.size() - 1)); // the quote is the value's
             WriteRawValue(p->value_.View());
@@ -347,32 +341,32 @@ void TJvSimpleXMLWriter::WriteRawAttributes(const TJvSimpleXMLElem& node) {
     }
 }
 
-void TJvSimpleXMLWriter::WriteLeaf(const TJvSimpleXMLElem& node, std::string_view prefix) {
+void XmlWriter::WriteLeaf(const XmlNode& node, std::string_view prefix) {
     switch (node.Kind()) {
-    case TJvSimpleXMLElemKind::Classic:
+    case XmlNodeKind::Element:
         WriteElementTree(node, prefix);
         break;
-    case TJvSimpleXMLElemKind::Text:
+    case XmlNodeKind::Text:
         if (!node.value_.Empty()) {
             Put(prefix);
             Encode(node.value_.View());
             Put(kLineBreak);
         }
         break;
-    case TJvSimpleXMLElemKind::Comment:
+    case XmlNodeKind::Comment:
         Put(prefix);
         Put("<!--");
         Put(node.value_.View());
         Put("-->\r\n");
         break;
-    case TJvSimpleXMLElemKind::CData:
+    case XmlNodeKind::CData:
         Put(prefix);
         Put("<![CDATA[");
         Put(node.value_.View());
         Put("]]>\r\n");
         break;
-    case TJvSimpleXMLElemKind::Header: {
-        const auto& header = static_cast<const TJvSimpleXMLElemHeader&>(node);
+    case XmlNodeKind::Declaration: {
+        const auto& header = static_cast<const XmlDeclaration&>(node);
         Put(prefix);
         Put("<?xml version=");
         WriteRawValue(header.Version());
@@ -385,12 +379,12 @@ void TJvSimpleXMLWriter::WriteLeaf(const TJvSimpleXMLElem& node, std::string_vie
         Put("?>\r\n");
         break;
     }
-    case TJvSimpleXMLElemKind::DocType:
+    case XmlNodeKind::DocType:
         Put("<!DOCTYPE ");
         Put(node.value_.View());
         Put(">\r\n");
         break;
-    case TJvSimpleXMLElemKind::Sheet:
+    case XmlNodeKind::StyleSheet:
         Put(prefix);
         Put("<?xml-stylesheet");
         WriteRawAttributes(node);
@@ -398,3 +392,5 @@ void TJvSimpleXMLWriter::WriteLeaf(const TJvSimpleXMLElem& node, std::string_vie
         break;
     }
 }
+
+} // namespace contacts

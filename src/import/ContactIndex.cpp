@@ -83,9 +83,9 @@ void ContactIndex::NameTable::Grow() {
     }
 }
 
-std::optional<ContactIndex::Key> ContactIndex::KeyOf(const TJvSimpleXMLElem& candidate) {
+std::optional<ContactIndex::Key> ContactIndex::KeyOf(const contacts::XmlNode& candidate) {
     Field field = kFullName;
-    if (const TJvSimpleXMLElem* fieldName = candidate.FindChild("name_olfieldname")) {
+    if (const contacts::XmlNode* fieldName = candidate.FindChild("name_olfieldname")) {
         // Exact texts only: "fullname" or an empty text makes the candidate unmatchable.
         if (fieldName->Value() == "FullName")
             field = kFullName;
@@ -94,13 +94,13 @@ std::optional<ContactIndex::Key> ContactIndex::KeyOf(const TJvSimpleXMLElem& can
         else
             return std::nullopt;
     }
-    const TJvSimpleXMLElem* name = candidate.FindChild("name");
+    const contacts::XmlNode* name = candidate.FindChild("name");
     if (name == nullptr || !IsNotBlank(std::string_view(name->Value())))
         return std::nullopt;
     return Key{field, FoldCase(name->Value())};
 }
 
-void ContactIndex::Build(const TJvSimpleXMLElem& root) {
+void ContactIndex::Build(const contacts::XmlNode& root) {
     root_ = &root;
     keys_.clear();
     for (auto& table : names_)

@@ -2,7 +2,7 @@
 // of one import run so that each contact costs a lookup instead of a pass over the document.
 #pragma once
 
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include <array>
 #include <cstddef>
@@ -22,7 +22,7 @@ namespace importer {
 class ContactIndex {
 public:
     // Indexes every child of root; forgets what was indexed before.
-    void Build(const TJvSimpleXMLElem& root);
+    void Build(const contacts::XmlNode& root);
     // Position of the first matching child, or -1. Both texts are in the 8-bit code page.
     int FindExistingContact(std::string_view fullName8, std::string_view fileAs8) const;
     // The child at position was just appended (position == the count indexed so far) or
@@ -80,10 +80,10 @@ private:
         Field KeyField = kFullName;
         int Name = -1; // -1: the child never matches
     };
-    static std::optional<Key> KeyOf(const TJvSimpleXMLElem& candidate);
+    static std::optional<Key> KeyOf(const contacts::XmlNode& candidate);
     void Insert(int position, std::optional<Key> key);
 
-    const TJvSimpleXMLElem* root_ = nullptr;
+    const contacts::XmlNode* root_ = nullptr;
     std::vector<Indexed> keys_; // by position
     std::array<NameTable, kFieldCount> names_;
 };

@@ -120,7 +120,7 @@ constexpr std::array<PhoneSlot, 9> kPhoneSlots = {{
 
 } // namespace
 
-std::vector<std::u16string> AddEmails(outlook::ContactItem& contact, bool hasEmail, TJvSimpleXMLElem& element,
+std::vector<std::u16string> AddEmails(outlook::ContactItem& contact, bool hasEmail, contacts::XmlNode& element,
                                       bool useEmail) {
     std::vector<std::u16string> leftOut;
     if (!hasEmail) {
@@ -154,7 +154,7 @@ std::vector<std::u16string> AddEmails(outlook::ContactItem& contact, bool hasEma
     return leftOut;
 }
 
-void AddAddress(outlook::ContactItem& contact, TJvSimpleXMLElem& element) {
+void AddAddress(outlook::ContactItem& contact, contacts::XmlNode& element) {
     std::string prefix = "[home] ";
     std::string text = FlattenLineBreaks(ToDocumentText(contact.Get(ContactProperty::HomeAddress)));
     if (!IsNotBlank(text)) {
@@ -165,7 +165,7 @@ void AddAddress(outlook::ContactItem& contact, TJvSimpleXMLElem& element) {
         element.AddChildWithValue("address", prefix + text);
 }
 
-void AddPhones(outlook::ContactItem& contact, TJvSimpleXMLElem& element) {
+void AddPhones(outlook::ContactItem& contact, contacts::XmlNode& element) {
     int added = 0;
     for (const auto& slot : kPhoneSlots) {
         const std::string number = ToDocumentText(contact.Get(slot.Property));

@@ -3,7 +3,7 @@
 // system's 8-bit code page.
 #pragma once
 
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 #include "outlook/ObjectModel.h"
 
 #include <string>
@@ -38,11 +38,11 @@ std::string StripAddressFromDisplayName(std::u16string_view address, std::u16str
 // The email children: up to three real addresses, or the single "no email" placeholder
 // when hasEmail is false. useEmail is the state of "Use the email as email's name".
 // Gives the addresses left out because the document cannot hold them as they are.
-std::vector<std::u16string> AddEmails(outlook::ContactItem& contact, bool hasEmail, TJvSimpleXMLElem& element,
+std::vector<std::u16string> AddEmails(outlook::ContactItem& contact, bool hasEmail, contacts::XmlNode& element,
                                       bool useEmail);
 // At most one address child; the business address is read only when the home one is blank.
-void AddAddress(outlook::ContactItem& contact, TJvSimpleXMLElem& element);
+void AddAddress(outlook::ContactItem& contact, contacts::XmlNode& element);
 // At most three phone children; the properties after the third phone found are not read.
-void AddPhones(outlook::ContactItem& contact, TJvSimpleXMLElem& element);
+void AddPhones(outlook::ContactItem& contact, contacts::XmlNode& element);
 
 } // namespace importer

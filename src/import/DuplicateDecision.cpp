@@ -2,11 +2,9 @@
 
 namespace importer {
 
-DuplicateAction DuplicateMemory::Decide(const std::string& fullName8, ImportSink& sink) {
-    if (remembered_ == DuplicateAnswer::Overwrite)
-        return DuplicateAction::Overwrite;
-    if (remembered_ == DuplicateAnswer::Skip)
-        return DuplicateAction::Skip;
+DuplicateAnswer DuplicateMemory::Decide(const std::string& fullName8, ImportSink& sink) {
+    if (remembered_)
+        return *remembered_;
 
     const DuplicateReply reply = sink.AskDuplicate("The contact " + fullName8 + " already exists.");
     switch (reply.Answer) {
@@ -14,11 +12,11 @@ DuplicateAction DuplicateMemory::Decide(const std::string& fullName8, ImportSink
     case DuplicateAnswer::Skip:
         if (reply.ApplyForAll)
             remembered_ = reply.Answer;
-        return reply.Answer == DuplicateAnswer::Overwrite ? DuplicateAction::Overwrite : DuplicateAction::Skip;
+        return reply.Answer;
     case DuplicateAnswer::Cancel:
         break;
     }
-    return DuplicateAction::Cancel;
+    return DuplicateAnswer::Cancel;
 }
 
 } // namespace importer

@@ -8,15 +8,13 @@
 
 namespace importer {
 
-enum class DuplicateAction { Overwrite, Skip, Cancel };
-
 // The answer given with "Apply for all" during one run; a run starts with none.
 class DuplicateMemory {
 public:
     // Settles a match from the remembered answer, or asks "The contact NAME already
     // exists." and remembers an answer given with "Apply for all". Cancel is never
     // remembered.
-    DuplicateAction Decide(const std::string& fullName8, ImportSink& sink);
+    DuplicateAnswer Decide(const std::string& fullName8, ImportSink& sink);
     std::optional<DuplicateAnswer> Remembered() const { return remembered_; }
 
 private:

@@ -17,7 +17,7 @@ namespace {
 
 class Run {
 public:
-    Run(TJvSimpleXML& document, const ImportRequest& request, ImportSink& sink)
+    Run(contacts::XmlDocument& document, const ImportRequest& request, ImportSink& sink)
         : document_(document), request_(request), sink_(sink) {}
 
     ImportOutcome ImportSelectedFolders(outlook::NameSpace* session);
@@ -26,7 +26,7 @@ private:
     void ImportFolder(outlook::MAPIFolder& folder, std::int32_t& added, std::int32_t& overwritten);
     void TellLeftOut(const std::string& fullName8, const std::vector<std::u16string>& addresses);
 
-    TJvSimpleXML& document_;
+    contacts::XmlDocument& document_;
     const ImportRequest& request_;
     ImportSink& sink_;
     ContactIndex index_;
@@ -38,7 +38,7 @@ ImportOutcome Run::ImportSelectedFolders(outlook::NameSpace* session) {
     document_.Root().ClearElement();
     document_.ClearProlog();
     if (request_.AppendFile)
-        document_.SetFileName(*request_.AppendFile);
+        document_.LoadFile(*request_.AppendFile);
     else
         document_.Root().SetElementName("contacts");
     index_.Build(document_.Root());
@@ -46,7 +46,7 @@ ImportOutcome Run::ImportSelectedFolders(outlook::NameSpace* session) {
     if (!request_.Folders.empty() && session == nullptr)
         throw std::logic_error("Outlook session missing although folders were chosen");
     ImportOutcome outcome;
-    for (const outlook::TFolderIds& ids : request_.Folders) {
+    for (const outlook::FolderIds& ids : request_.Folders) {
         if (cancelled_)
             break;
         std::unique_ptr<outlook::MAPIFolder> folder = session->GetFolderFromID(ids.EntryId, ids.StoreId);
@@ -102,11 +102,11 @@ void Run::ImportFolder(outlook::MAPIFolder& folder, std::int32_t& added, std::in
                 TellLeftOut(ToDocumentText(fullName), unwritable);
             if ((addNoEmails || hasEmail) && named) {
                 const std::string fileAs8 = ToDocumentText(contact->Get(ContactProperty::FileAs));
-                const std::string fullName8 = ToDocumentText(contact->Get(ContactProperty::FullName));
+                const std::string fullName8 = ToDocumentText(fullName);
 
-                TJvSimpleXMLElem& root = document_.Root();
+                contacts::XmlNode& root = document_.Root();
                 const int match = index_.FindExistingContact(fullName8, fileAs8);
-                TJvSimpleXMLElem* element = nullptr;
+                contacts::XmlNode* element = nullptr;
                 int position = -1;
                 if (match < 0) {
                     sink_.Log(" - Adding contact " + fullName8);
@@ -115,16 +115,16 @@ void Run::ImportFolder(outlook::MAPIFolder& folder, std::int32_t& added, std::in
                     ++added;
                 } else {
                     switch (answers_.Decide(fullName8, sink_)) {
-                    case DuplicateAction::Overwrite:
+                    case DuplicateAnswer::Overwrite:
                         element = root.ChildAt(match);
                         position = match;
                         element->ClearElement();
                         sink_.Log(" - Overwritting contact " + fullName8);
                         ++overwritten;
                         break;
-                    case DuplicateAction::Skip:
+                    case DuplicateAnswer::Skip:
                         break;
-                    case DuplicateAction::Cancel:
+                    case DuplicateAnswer::Cancel:
                         cancelled_ = true;
                         break;
                     }
@@ -155,20 +155,9 @@ void Run::TellLeftOut(const std::string& fullName8, const std::vector<std::u16st
 
 } // namespace
 
-ImportOutcome ImportContacts(TJvSimpleXML& document, outlook::NameSpace* session, const ImportRequest& request,
+ImportOutcome ImportContacts(contacts::XmlDocument& document, outlook::NameSpace* session, const ImportRequest& request,
                              ImportSink& sink) {
     return Run(document, request, sink).ImportSelectedFolders(session);
-}
-
-std::vector<outlook::TFolderIds> TickedFolders(const outlook::CheckTree& tree) {
-    std::vector<outlook::TFolderIds> folders;
-    for (int i = 0; i < tree.Count(); ++i) {
-        const outlook::CheckTreeNode node = tree.NodeAt(i);
-        const outlook::TFolderIds* ids = tree.Record(node);
-        if (ids != nullptr && tree.Checked(node))
-            folders.push_back(*ids);
-    }
-    return folders;
 }
 
 std::vector<std::string> IntroductionLines() {

@@ -4,11 +4,12 @@
 // ImportSink and turns the outcome into its own buttons, boxes or exit status.
 #pragma once
 
-#include "contacts/JvSimpleXml.h"
-#include "outlook/FolderTree.h"
+#include "contacts/XmlDocument.h"
+#include "outlook/ContactFolders.h"
 #include "outlook/ObjectModel.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,11 +35,11 @@ public:
 };
 
 struct ImportRequest {
-    // The ticked folders in the tree's order (TickedFolders).
-    std::vector<outlook::TFolderIds> Folders;
+    // The folders to read, in this order (the folders page: TickedFolders).
+    std::vector<outlook::FolderIds> Folders;
     // The contacts file that the run adds to, in the file system's encoding; none: a new
     // document.
-    std::optional<std::string> AppendFile;
+    std::optional<std::filesystem::path> AppendFile;
     bool AddNoEmails = true; // contacts without an e-mail address are imported too
     bool UseEmail = false;   // the address stands in for a missing display name
 };
@@ -59,11 +60,8 @@ struct ImportOutcome {
 // read again each time); every duplicate is asked about anew. Errors of Outlook and of
 // the file end the run where they happen and reach the caller; the document keeps what
 // was built so far. `session` may be null only when no folder is requested.
-ImportOutcome ImportContacts(TJvSimpleXML& document, outlook::NameSpace* session, const ImportRequest& request,
+ImportOutcome ImportContacts(contacts::XmlDocument& document, outlook::NameSpace* session, const ImportRequest& request,
                              ImportSink& sink);
-
-// The ticked nodes of the folders tree that still have their records, in index order.
-std::vector<outlook::TFolderIds> TickedFolders(const outlook::CheckTree& tree);
 
 // The seven lines that greet the user on the process page.
 std::vector<std::string> IntroductionLines();

@@ -25,4 +25,18 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // ill-formed sequence, for callers that fall back to another encoding.
 bool Utf8ToUtf16Strict(std::string_view text, std::u16string& out);
 
+// Text of the document, the log and the import's messages (system code page) for a
+// terminal or a window that shows UTF-8.
+inline std::string SystemCodePageToUtf8(std::string_view text8) {
+    return Utf16ToUtf8(FromSystemCodePage(text8));
+}
+
+// A message from a lower layer for display: its sentences are UTF-8, but a quoted file
+// name or data may come in the system code page; text that is not valid UTF-8 is read
+// as the latter.
+inline std::string MessageToUtf8(const std::string& message) {
+    std::u16string decoded;
+    return Utf8ToUtf16Strict(message, decoded) ? message : SystemCodePageToUtf8(message);
+}
+
 } // namespace outlook

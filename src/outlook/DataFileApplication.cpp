@@ -55,7 +55,7 @@ std::string FoldersLeftOut(std::uint64_t count, const std::string& path) {
     return LeftOut(count, "folder", "folders", path);
 }
 
-DataFileApplication::DataFileApplication(std::vector<std::string> paths, StoreOpener open)
+DataFileApplication::DataFileApplication(std::vector<std::filesystem::path> paths, StoreOpener open)
     : paths_(std::move(paths)), open_(std::move(open)) {}
 
 void DataFileApplication::Connect() {
@@ -71,7 +71,7 @@ void DataFileApplication::Connect() {
     std::vector<std::shared_ptr<NameSpace>> stores;
     std::vector<std::string> failures;
     std::int32_t firstCode = hresult::E_FAIL_;
-    for (const std::string& path : paths_) {
+    for (const std::filesystem::path& path : paths_) {
         try {
             stores.push_back(open_(path, warn));
         } catch (const OutlookError& e) {

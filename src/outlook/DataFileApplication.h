@@ -4,7 +4,11 @@
 
 #include "outlook/ObjectModel.h"
 
+#include "platform/SystemText.h"
+
+#include <concepts>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,19 +22,24 @@ namespace outlook {
 using Warn = std::function<void(const std::string& sentence)>;
 
 // The sentences that tell what reading a file left out, for Warn: "3 items of "FILE"
-// could not be read and were left out.", "1 folder of "FILE" ... was left out."
+// could not be read and were left out.", "1 folder of "FILE" ... was left out." FILE is
+// the path as messages spell it (platform::PathText).
 std::string ItemsLeftOut(std::uint64_t count, const std::string& path);
 std::string FoldersLeftOut(std::uint64_t count, const std::string& path);
 
 // Opens one file as a session that holds exactly that file's store. Raises OutlookError,
 // whose message names the file and the reason, when the file cannot be opened.
-using StoreOpener = std::function<std::shared_ptr<NameSpace>(const std::string& path, const Warn& warn)>;
+using StoreOpener = std::function<std::shared_ptr<NameSpace>(const std::filesystem::path& path, const Warn& warn)>;
 
 // A file that cannot be opened costs only its own store: Connect fails only when no file
 // opens, and then its message holds one line per file.
 class DataFileApplication : public OutlookApplication {
 public:
-    DataFileApplication(std::vector<std::string> paths, StoreOpener open);
+    DataFileApplication(std::vector<std::filesystem::path> paths, StoreOpener open);
+    // Paths held as 8-bit text: in the ANSI code page on Windows.
+    template <std::same_as<std::string> Text>
+    DataFileApplication(const std::vector<Text>& paths, StoreOpener open)
+        : DataFileApplication(platform::AnsiPaths(paths), std::move(open)) {}
 
     void Connect() override;
     bool Connected() const override { return connected_; }
@@ -45,7 +54,7 @@ private:
         std::vector<std::string> Sentences;
     };
 
-    std::vector<std::string> paths_;
+    std::vector<std::filesystem::path> paths_;
     StoreOpener open_;
     bool connected_ = false;
     std::shared_ptr<NameSpace> session_;

@@ -63,4 +63,45 @@ const char* ContactPropertyName(ContactProperty p) {
     return index < names.size() ? names[index] : "";
 }
 
+std::u16string HexOf(std::string_view bytes) {
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    std::u16string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 0x0F]);
+    }
+    return out;
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::u16string ComposeAddress(const std::u16string& street, const std::u16string& city, const std::u16string& state,
+                              const std::u16string& postalCode, const std::u16string& country) {
+    std::u16string cityLine = city;
+    if (!state.empty())
+        cityLine += (cityLine.empty() ? u"" : u", ") + state;
+    if (!postalCode.empty())
+        cityLine += (cityLine.empty() ? u"" : u"  ") + postalCode;
+    std::u16string out;
+    const std::u16string* lines[] = {&street, &cityLine, &country};
+    for (const std::u16string* line : lines) {
+        if (line->empty())
+            continue;
+        if (!out.empty())
+            out += u"\r\n";
+        out += *line;
+    }
+    return out;
+}
+
 } // namespace outlook

@@ -26,7 +26,7 @@ private:
 
 // A value or index outside the range of its type. The folder-tree build swallows this
 // kind and only this kind, so backends raise it only for that reason.
-class ERangeError : public std::out_of_range {
+class RangeError : public std::out_of_range {
 public:
     using std::out_of_range::out_of_range;
 };
@@ -79,6 +79,16 @@ enum class ContactProperty : std::uint8_t {
 inline constexpr int kContactPropertyCount = 19;
 // The property's name as Outlook spells it ("FullName", "Email1Address", ...).
 const char* ContactPropertyName(ContactProperty p);
+
+// Bytes as upper-case hex digits, two per byte: the form of entry and store ids.
+std::u16string HexOf(std::string_view bytes);
+// The value of a hexadecimal digit in either case; -1 for any other character.
+int HexDigitValue(char c);
+
+// Line by line with CR LF, as Outlook's (English) address format lays it out:
+// street, then "city, state  postal code", then country; empty parts and lines left out.
+std::u16string ComposeAddress(const std::u16string& street, const std::u16string& city, const std::u16string& state,
+                              const std::u16string& postalCode, const std::u16string& country);
 
 // An item of a folder queried for the contact interface.
 class ContactItem {

@@ -4,10 +4,15 @@
 
 #include "outlook/CodePage.h"
 #include "outlook/cards/CardContact.h"
+#include "outlook/cards/CsvReader.h"
+#include "outlook/cards/VCardReader.h"
 
 #include <initializer_list>
+#include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace cardtest {
 
@@ -47,6 +52,37 @@ inline std::string Utf16Bytes(const std::string& utf8, bool littleEndian, bool b
         const char lo = static_cast<char>(c & 0xFF);
         const char hi = static_cast<char>(c >> 8);
         out += littleEndian ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return out;
+}
+
+// What a reader gave for a file: the contacts as Outlook's texts, and each result in
+// file order ("card", "row" for CSV, or "damaged").
+struct ReadResult {
+    bool HeaderKnown = true; // CSV: the header names columns the reader knows
+    std::vector<ContactTexts> Cards;
+    std::vector<std::string> Sequence;
+};
+
+// Reads the whole file with a VCardReader or a CsvContactReader.
+template <typename Reader> ReadResult ReadAll(const std::string& bytes) {
+    constexpr bool csv = std::is_same_v<Reader, outlook::cards::CsvContactReader>;
+    std::istringstream in(bytes);
+    Reader reader(in);
+    ReadResult out;
+    if constexpr (csv) {
+        out.HeaderKnown = reader.ReadHeader();
+        if (!out.HeaderKnown)
+            return out;
+    }
+    outlook::cards::CardContact card;
+    for (typename Reader::Result r; (r = reader.Next(card)) != Reader::Result::End;) {
+        if (r == Reader::Result::Card) {
+            out.Cards.push_back(outlook::cards::MapToContactProperties(card));
+            out.Sequence.push_back(csv ? "row" : "card");
+        } else {
+            out.Sequence.push_back("damaged");
+        }
     }
     return out;
 }

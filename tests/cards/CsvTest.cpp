@@ -16,31 +16,6 @@ using P = ContactProperty;
 
 namespace {
 
-struct ReadResult {
-    bool HeaderKnown = false;
-    std::vector<ContactTexts> Rows;
-    std::vector<std::string> Sequence;
-};
-
-ReadResult ReadAll(const std::string& bytes) {
-    std::istringstream in(bytes);
-    CsvContactReader reader(in);
-    ReadResult out;
-    out.HeaderKnown = reader.ReadHeader();
-    if (!out.HeaderKnown)
-        return out;
-    CardContact card;
-    for (CsvContactReader::Result r; (r = reader.Next(card)) != CsvContactReader::Result::End;) {
-        if (r == CsvContactReader::Result::Card) {
-            out.Rows.push_back(MapToContactProperties(card));
-            out.Sequence.push_back("row");
-        } else {
-            out.Sequence.push_back("damaged");
-        }
-    }
-    return out;
-}
-
 struct Layout {
     const char* Name;
     std::string Text;
@@ -258,11 +233,11 @@ std::vector<Layout> Layouts() {
 TEST(Csv, LayoutsGiveTheContactProperties) {
     for (const Layout& layout : Layouts()) {
         SCOPED_TRACE(layout.Name);
-        ReadResult result = ReadAll(layout.Text);
+        ReadResult result = ReadAll<CsvContactReader>(layout.Text);
         ASSERT_TRUE(result.HeaderKnown);
-        ASSERT_EQ(result.Rows.size(), layout.Expected.size());
-        for (std::size_t i = 0; i < result.Rows.size(); ++i)
-            EXPECT_EQ(Describe(result.Rows[i]), Describe(layout.Expected[i])) << "row " << i;
+        ASSERT_EQ(result.Cards.size(), layout.Expected.size());
+        for (std::size_t i = 0; i < result.Cards.size(); ++i)
+            EXPECT_EQ(Describe(result.Cards[i]), Describe(layout.Expected[i])) << "row " << i;
     }
 }
 
@@ -280,24 +255,24 @@ TEST(Csv, EncodingsOfTheWholeFile) {
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(LooksLikeCsvContacts(bytes));
-        ReadResult result = ReadAll(bytes);
-        ASSERT_EQ(result.Rows.size(), 1u);
-        EXPECT_EQ(Utf16ToUtf8(result.Rows[0][0]), "Renée Müller-Lüdenscheidt");
-        EXPECT_EQ(Utf16ToUtf8(result.Rows[0][1]), "Müller-Lüdenscheidt, Renée");
+        ReadResult result = ReadAll<CsvContactReader>(bytes);
+        ASSERT_EQ(result.Cards.size(), 1u);
+        EXPECT_EQ(Utf16ToUtf8(result.Cards[0][0]), "Renée Müller-Lüdenscheidt");
+        EXPECT_EQ(Utf16ToUtf8(result.Cards[0][1]), "Müller-Lüdenscheidt, Renée");
     }
 }
 
 TEST(Csv, DamagedRowsAreLeftOutAndTheRestRead) {
-    ReadResult result = ReadAll("First Name,E-mail Address\n"
-                                "One,one@x\n"
-                                "Two,\"two@x\"junk\n"
-                                "Three,three@x,surplus\n"
-                                "Four,four@x,,\n"
-                                "\n"
-                                "Five,\"five@x\n");
+    ReadResult result = ReadAll<CsvContactReader>("First Name,E-mail Address\n"
+                                                  "One,one@x\n"
+                                                  "Two,\"two@x\"junk\n"
+                                                  "Three,three@x,surplus\n"
+                                                  "Four,four@x,,\n"
+                                                  "\n"
+                                                  "Five,\"five@x\n");
     EXPECT_EQ(result.Sequence, (std::vector<std::string>{"row", "damaged", "damaged", "row", "damaged"}));
-    ASSERT_EQ(result.Rows.size(), 2u);
-    EXPECT_EQ(result.Rows[1][0], u"Four");
+    ASSERT_EQ(result.Cards.size(), 2u);
+    EXPECT_EQ(result.Cards[1][0], u"Four");
 }
 
 TEST(Csv, SeparatorAndHeaderRecognition) {

@@ -5,7 +5,6 @@
 
 #include "import/ImportRun.h"
 #include "outlook/CodePage.h"
-#include "outlook/MemoryCheckTree.h"
 #include "outlook/cards/CardContact.h"
 #include "outlook/files/DataFiles.h"
 
@@ -373,7 +372,7 @@ struct RunResult {
 
 RunResult Import(const std::string& path, bool useEmail) {
     auto app = files::MakeDataFileApplication({path});
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     kvxtest::RecordingSink sink(
         [](std::size_t) { return importer::DuplicateReply{importer::DuplicateAnswer::Overwrite}; });
     kvxtest::ImportAll(*app, document, sink, {true, useEmail});

@@ -16,27 +16,6 @@ using P = ContactProperty;
 
 namespace {
 
-struct ReadResult {
-    std::vector<ContactTexts> Cards;
-    std::vector<std::string> Sequence; // "card" or "damaged", in file order
-};
-
-ReadResult ReadAll(const std::string& bytes) {
-    std::istringstream in(bytes);
-    VCardReader reader(in);
-    ReadResult out;
-    CardContact card;
-    for (VCardReader::Result r; (r = reader.Next(card)) != VCardReader::Result::End;) {
-        if (r == VCardReader::Result::Card) {
-            out.Cards.push_back(MapToContactProperties(card));
-            out.Sequence.push_back("card");
-        } else {
-            out.Sequence.push_back("damaged");
-        }
-    }
-    return out;
-}
-
 std::string WithLineEnds(const std::string& lf, const char* end) {
     std::string out;
     for (char c : lf)
@@ -161,7 +140,7 @@ TEST(VCard, SnippetsGiveTheContactProperties) {
                           : end[1] == '\n' ? "CR LF"
                           : end[1] == '\r' ? "CR CR LF"
                                            : "CR"));
-            ReadResult result = ReadAll(WithLineEnds(snippet.Text, end));
+            ReadResult result = ReadAll<VCardReader>(WithLineEnds(snippet.Text, end));
             ASSERT_FALSE(result.Cards.empty());
             EXPECT_EQ(Describe(result.Cards[0]), Describe(snippet.Expected));
         }
@@ -169,7 +148,7 @@ TEST(VCard, SnippetsGiveTheContactProperties) {
 }
 
 TEST(VCard, TheSecondCardOfAPhotoFileIsRead) {
-    ReadResult result = ReadAll(Snippets()[4].Text);
+    ReadResult result = ReadAll<VCardReader>(Snippets()[4].Text);
     ASSERT_EQ(result.Sequence, (std::vector<std::string>{"card", "card"}));
     EXPECT_EQ(Describe(result.Cards[1]), Describe(Texts({{P::FullName, "Photo Two"}, {P::FileAs, "Two, Photo"}})));
 }
@@ -180,20 +159,20 @@ TEST(VCard, LineEndsCutBetweenPiecesEndOneLine) {
         std::string many;
         for (int i = 0; i < 4000; ++i)
             many += WithLineEnds("BEGIN:VCARD\nFN:Card " + std::to_string(i) + "\nEND:VCARD\n", end);
-        ReadResult result = ReadAll(many);
+        ReadResult result = ReadAll<VCardReader>(many);
         ASSERT_EQ(result.Cards.size(), 4000u);
         EXPECT_EQ(result.Cards[3999][0], u"Card 3999");
     }
 }
 
 TEST(VCard, DamagedCardsAreLeftOutAndTheRestRead) {
-    ReadResult result = ReadAll("junk before the first card\n"
-                                "BEGIN:VCARD\nVERSION:3.0\nFN:One\nEND:VCARD\n"
-                                "BEGIN:VCARD\nVERSION:3.0\nFN:Never ended\n"
-                                "BEGIN:VCARD\nVERSION:3.0\nFN:Two\nEND:VCARD\n"
-                                "BEGIN:VCARD\nVERSION:3.0\nFN:Bad name\nE MAIL:x@y\nEND:VCARD\n"
-                                "BEGIN:VCARD\nVERSION:3.0\nFN:Three\nEND:VCARD\n"
-                                "BEGIN:VCARD\nVERSION:3.0\nFN:Cut off at the end\n");
+    ReadResult result = ReadAll<VCardReader>("junk before the first card\n"
+                                             "BEGIN:VCARD\nVERSION:3.0\nFN:One\nEND:VCARD\n"
+                                             "BEGIN:VCARD\nVERSION:3.0\nFN:Never ended\n"
+                                             "BEGIN:VCARD\nVERSION:3.0\nFN:Two\nEND:VCARD\n"
+                                             "BEGIN:VCARD\nVERSION:3.0\nFN:Bad name\nE MAIL:x@y\nEND:VCARD\n"
+                                             "BEGIN:VCARD\nVERSION:3.0\nFN:Three\nEND:VCARD\n"
+                                             "BEGIN:VCARD\nVERSION:3.0\nFN:Cut off at the end\n");
     EXPECT_EQ(result.Sequence, (std::vector<std::string>{"card", "damaged", "card", "damaged", "card", "damaged"}));
     ASSERT_EQ(result.Cards.size(), 3u);
     EXPECT_EQ(result.Cards[1][0], u"Two");
@@ -212,7 +191,7 @@ TEST(VCard, EncodingsOfTheWholeFile) {
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(LooksLikeVCard(bytes));
-        ReadResult result = ReadAll(bytes);
+        ReadResult result = ReadAll<VCardReader>(bytes);
         ASSERT_EQ(result.Cards.size(), 1u);
         EXPECT_EQ(Utf16ToUtf8(result.Cards[0][0]), "Иван Петров 山田");
     }
@@ -220,7 +199,7 @@ TEST(VCard, EncodingsOfTheWholeFile) {
     std::string many;
     for (int i = 0; i < 3000; ++i)
         many += "BEGIN:VCARD\r\nFN:😀 " + std::to_string(i) + "\r\nEND:VCARD\r\n";
-    ReadResult result = ReadAll(Utf16Bytes(many, true, true));
+    ReadResult result = ReadAll<VCardReader>(Utf16Bytes(many, true, true));
     ASSERT_EQ(result.Cards.size(), 3000u);
     EXPECT_EQ(Utf16ToUtf8(result.Cards[2999][0]), "😀 2999");
 }

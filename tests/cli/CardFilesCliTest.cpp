@@ -3,6 +3,7 @@
 #include "ExampleContacts.h"
 
 #include "ProgramRun.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,26 +26,11 @@ using namespace std::string_literals;
 
 class CardFilesCli : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kvx-cards-cli-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     Result Run(const std::vector<std::string>& args) {
-        const fs::path out = dir_ / "stdout";
-        const fs::path err = dir_ / "stderr";
         std::string command = "timeout 120 " + Quote(KVX_IMPORT);
         for (const auto& a : args)
             command += " " + Quote(a);
-        command += " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+        return RunCaptured(command, dir_);
     }
 
     std::string File(const std::string& name, const std::string& bytes) {
@@ -52,7 +38,8 @@ protected:
         return (dir_ / name).string();
     }
 
-    fs::path dir_;
+    kvxtest::TempFolder temp_;
+    const fs::path dir_ = temp_.Path();
 };
 
 const std::string kAnn = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nFN:Ann Lee\r\nEMAIL;INTERNET:ann.lee\r\n"

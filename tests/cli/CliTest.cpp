@@ -1,13 +1,12 @@
 // kvx-import run as a user runs it, on data files written by our PST writer, and
 // compared with the engine run in-process on the same store.
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 #include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
 #include "outlook/CodePage.h"
-#include "outlook/FolderTree.h"
-#include "outlook/MemoryCheckTree.h"
 
-#include "SilentFolderPage.h"
+#include "ImportAll.h"
+#include "TempFolder.h"
 
 #include "ProgramRun.h"
 
@@ -57,9 +56,7 @@ struct Reference {
 class Always : public importer::ImportSink {
 public:
     explicit Always(importer::DuplicateAnswer answer) : answer_(answer) {}
-    void Log(const std::string& line) override {
-        log.push_back(outlook::Utf16ToUtf8(outlook::FromSystemCodePage(line)));
-    }
+    void Log(const std::string& line) override { log.push_back(outlook::SystemCodePageToUtf8(line)); }
     importer::DuplicateReply AskDuplicate(const std::string&) override {
         return {answer_, answer_ != importer::DuplicateAnswer::Cancel};
     }
@@ -72,23 +69,19 @@ private:
 Reference RunReference(const fs::path& store, bool skipNoEmail, bool useEmail,
                        importer::DuplicateAnswer duplicateAnswer, const std::string& append = {}) {
     auto outlookApp = outlook::fake::FakeOutlook::Load(store.string());
-    outlook::MemoryCheckTree tree;
-    kvxtest::SilentFolderPage folderView;
-    outlook::FolderPageState folderState;
-    outlook::ContactFolderTree folders(*outlookApp, tree, folderView, folderState);
-    folders.FillFoldersTree();
+    outlookApp->Connect();
+    const std::shared_ptr<outlook::NameSpace> session = outlookApp->Session();
 
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.SetIndentString("    ");
     importer::ImportRequest request;
-    request.Folders = importer::TickedFolders(tree);
+    request.Folders = kvxtest::AllContactFolders(*session);
     if (!append.empty())
         request.AppendFile = append;
     request.AddNoEmails = !skipNoEmail;
     request.UseEmail = useEmail;
     Always sink(duplicateAnswer);
-    const importer::ImportOutcome outcome =
-        importer::ImportContacts(document, folderState.OutlookSession.get(), request, sink);
+    const importer::ImportOutcome outcome = importer::ImportContacts(document, session.get(), request, sink);
     // The ending goes to the log as well; the box of an empty run goes to standard error.
     for (const std::string& line : importer::EndingLines(outcome))
         sink.Log(line);
@@ -97,31 +90,11 @@ Reference RunReference(const fs::path& store, bool skipNoEmail, bool useEmail,
 
 class KvxImport : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kvx-import-test-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir_ / "locked", fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
-    }
-
     Result Run(const std::vector<std::string>& args, const std::string& input = {}) {
-        fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
-        WriteFile(in, input);
         std::string command = Quote(KVX_IMPORT);
         for (const auto& a : args)
             command += " " + Quote(a);
-        command += " <" + Quote(in.string()) + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        int raw = std::system(command.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = ReadFile(out);
-        r.err = ReadFile(err);
-        return r;
+        return RunCaptured(command, dir_, input);
     }
 
     // Writes the description's stores as PST files with our writer (one file a store) and
@@ -156,18 +129,10 @@ protected:
     // A shell command line run in `cwd`, with HOME there too and kvx-import on the PATH,
     // as a user types it; its own redirections win over the captured ones.
     Result Shell(const std::string& commandLine, const fs::path& cwd, const std::string& input = {}) {
-        fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
-        WriteFile(in, input);
         const std::string bin = fs::path(KVX_IMPORT).parent_path().string();
-        std::string command = "cd " + Quote(cwd.string()) + " && HOME=" + Quote(cwd.string()) + " PATH=" + Quote(bin) +
-                              ":\"$PATH\" sh -c " + Quote(commandLine) + " <" + Quote(in.string()) + " >" +
-                              Quote(out.string()) + " 2>" + Quote(err.string());
-        int raw = std::system(command.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = ReadFile(out);
-        r.err = ReadFile(err);
-        return r;
+        return RunCaptured("cd " + Quote(cwd.string()) + " && HOME=" + Quote(cwd.string()) + " PATH=" + Quote(bin) +
+                               ":\"$PATH\" sh -c " + Quote(commandLine),
+                           dir_, input);
     }
 
     // kvx-import with a terminal as standard input, into which `typed` is typed at once
@@ -232,7 +197,8 @@ protected:
         fs::copy_file(pst[1], folder / "Archive.pst", fs::copy_options::overwrite_existing);
     }
 
-    fs::path dir_;
+    kvxtest::TempFolder temp_;
+    const fs::path dir_ = temp_.Path();
 };
 
 TEST_F(KvxImport, ListsTheContactFoldersAsTheTreeShowsThem) {

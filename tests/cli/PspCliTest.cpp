@@ -2,6 +2,7 @@
 // program runs in a mount namespace of its own in which that tree is bound over /media,
 // so it reads the real mount table and file system, not a stand-in.
 #include "ProgramRun.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,37 +35,25 @@ protected:
             GTEST_SKIP() << "binding a folder over /media needs root";
         if (std::system("unshare --mount --propagation private true 2>/dev/null") != 0)
             GTEST_SKIP() << "no private mount namespace can be made here";
-        dir_ = fs::temp_directory_path() / ("kvx-psp-cli-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "media");
         fs::create_directories(dir_ / "empty");
         WriteFile(dir_ / "Ann.vcf", kAnn);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     fs::path Media() const { return dir_ / "media"; }
 
     // kvx-import with dir_/media as /media and nothing under /run/media.
     Result Run(const std::vector<std::string>& args) {
-        const fs::path out = dir_ / "stdout";
-        const fs::path err = dir_ / "stderr";
         std::string inner = "mount --bind " + Quote(Media().string()) + " /media && " +
                             "{ [ ! -d /run/media ] || mount --bind " + Quote((dir_ / "empty").string()) +
                             " /run/media; } && exec " + Quote(KVX_IMPORT);
         for (const auto& a : args)
             inner += " " + Quote(a);
-        const std::string command = "timeout 120 unshare --mount --propagation private sh -c " + Quote(inner) +
-                                    " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+        return RunCaptured("timeout 120 unshare --mount --propagation private sh -c " + Quote(inner), dir_);
     }
 
     std::string Cards() const { return (dir_ / "Ann.vcf").string(); }
-    fs::path dir_;
+    kvxtest::TempFolder temp_;
+    const fs::path dir_ = temp_.Path();
 };
 
 TEST_F(PspCli, SavesIntoTheDataFolderOfTheOnePspWhateverItsLetterCase) {

@@ -1,5 +1,5 @@
 // Nesting depth costs no call stack: a million levels are read, written and freed.
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +24,14 @@ TEST(Depth, AMillionLevelsReadWriteAndFree) {
     const std::string input = Nested(kDepth);
     std::string written;
     {
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         // Four blanks per level would make the output grow with the square of the depth.
-        TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
-        options.Exclude(sxoAutoIndent);
+        contacts::XmlOptions options = contacts::XmlOptions::Default();
+        options.Exclude(contacts::XmlOption::AutoIndent);
         document.SetOptions(options);
         document.ReadDocument(input);
 
-        const TJvSimpleXMLElem* deepest = &document.Root();
+        const contacts::XmlNode* deepest = &document.Root();
         int levels = 1;
         while (deepest->ChildCount() == 1) {
             deepest = deepest->ChildAt(0);
@@ -49,8 +49,8 @@ TEST(Depth, AMillionLevelsReadWriteAndFree) {
 }
 
 TEST(Depth, ADeepTreeBuiltByHandIsFreedAndClearedWithoutRecursion) {
-    TJvSimpleXML document;
-    TJvSimpleXMLElem* e = &document.Root();
+    contacts::XmlDocument document;
+    contacts::XmlNode* e = &document.Root();
     for (int i = 0; i < kDepth; ++i)
         e = &e->AddChild("a");
     document.Root().ClearElement();

@@ -1,5 +1,5 @@
 // The operations of the tree that the import and the wizard rely on.
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,19 @@ namespace {
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
 
 TEST(Document, AFreshDocumentWritesOnlyTheDeclaration) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     EXPECT_EQ(document.Root().Name(), "");
     EXPECT_EQ(document.Prolog().Count(), 0);
     EXPECT_EQ(document.WriteDocumentToString(), kDecl);
     // The declaration that the first writing inserted stays, and the bytes do not change.
     ASSERT_EQ(document.Prolog().Count(), 1);
-    EXPECT_EQ(document.Prolog().Item(0)->Kind(), TJvSimpleXMLElemKind::Header);
+    EXPECT_EQ(document.Prolog().Item(0)->Kind(), contacts::XmlNodeKind::Declaration);
     EXPECT_EQ(document.WriteDocumentToString(), kDecl);
     EXPECT_EQ(document.Prolog().Count(), 1);
 }
 
 TEST(Document, ANamelessRootWritesItsChildrenOneLevelIn) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.SetIndentString("    ");
     document.Root().AddChild("contact").AddChildWithValue("name", "A");
     EXPECT_EQ(document.WriteDocumentToString(),
@@ -30,12 +30,12 @@ TEST(Document, ANamelessRootWritesItsChildrenOneLevelIn) {
 }
 
 TEST(Document, FindChildIgnoresCaseAndTakesTheLastMatch) {
-    TJvSimpleXML document;
-    TJvSimpleXMLElem& contact = document.Root().AddChild("contact");
-    TJvSimpleXMLElem& first = contact.AddChildWithValue("name", "1");
-    TJvSimpleXMLElem& second = contact.AddChildWithValue("Name", "2");
+    contacts::XmlDocument document;
+    contacts::XmlNode& contact = document.Root().AddChild("contact");
+    contacts::XmlNode& first = contact.AddChildWithValue("name", "1");
+    contacts::XmlNode& second = contact.AddChildWithValue("Name", "2");
     contact.AddChildWithValue("email", "3");
-    TJvSimpleXMLElem& accented = contact.AddChild("\xE9t\xE9"); // lower-case e acute
+    contacts::XmlNode& accented = contact.AddChild("\xE9t\xE9"); // lower-case e acute
     EXPECT_EQ(contact.FindChild("name"), &second);
     EXPECT_EQ(contact.FindChild("NAME"), &second);
     EXPECT_EQ(contact.FindChild("\xC9T\xC9"), &accented); // the code page's capitals
@@ -50,41 +50,41 @@ TEST(Document, FindChildIgnoresCaseAndTakesTheLastMatch) {
 }
 
 TEST(Document, AutoCreateAddsWhatALookupMisses) {
-    TJvSimpleXML document;
-    TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
-    options.Include(sxoAutoCreate);
+    contacts::XmlDocument document;
+    contacts::XmlOptions options = contacts::XmlOptions::Default();
+    options.Include(contacts::XmlOption::AutoCreate);
     document.SetOptions(options);
-    TJvSimpleXMLElem& contact = document.Root().AddChild("contact");
-    TJvSimpleXMLElem* created = contact.FindChild("name");
+    contacts::XmlNode& contact = document.Root().AddChild("contact");
+    contacts::XmlNode* created = contact.FindChild("name");
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->Name(), "name");
     EXPECT_EQ(contact.ChildCount(), 1);
     EXPECT_EQ(contact.FindChild("NAME"), created);
-    TJvSimpleXMLProp* prop = contact.Properties().ItemNamed("id");
+    contacts::XmlAttribute* prop = contact.Properties().ItemNamed("id");
     ASSERT_NE(prop, nullptr);
     EXPECT_EQ(prop->Value(), "");
     EXPECT_EQ(contact.Properties().Count(), 1);
 }
 
 TEST(Document, ALookUpThroughAConstNodeNeverCreates) {
-    // The duplicate search holds the contacts const: with sxoAutoCreate in force it must
+    // The duplicate search holds the contacts const: with contacts::XmlOption::AutoCreate in force it must
     // still not give every contact empty "name" children that the next save would write.
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.SetIndentString("    ");
-    TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
-    options.Include(sxoAutoCreate);
+    contacts::XmlOptions options = contacts::XmlOptions::Default();
+    options.Include(contacts::XmlOption::AutoCreate);
     document.SetOptions(options);
     document.ReadDocument("<contacts><contact><email name=\"a\">a@b</email></contact><contact/></contacts>");
     const std::string before = document.WriteDocumentToString();
 
-    const TJvSimpleXMLElem& root = document.Root();
+    const contacts::XmlNode& root = document.Root();
     for (int i = 0; i < root.ChildCount(); ++i) {
-        const TJvSimpleXMLElem& contact = *root.ChildAt(i);
+        const contacts::XmlNode& contact = *root.ChildAt(i);
         EXPECT_EQ(contact.FindChild("name_olfieldname"), nullptr);
         EXPECT_EQ(contact.FindChild("name"), nullptr);
         EXPECT_EQ(contact.Properties().ItemNamed("id"), nullptr);
     }
-    const TJvSimpleXMLElem& email = *root.ChildAt(0)->ChildAt(0);
+    const contacts::XmlNode& email = *root.ChildAt(0)->ChildAt(0);
     ASSERT_NE(email.Properties().ItemNamed("NAME"), nullptr);
     EXPECT_EQ(email.Properties().ItemNamed("NAME")->Value(), "a");
     EXPECT_EQ(root.ChildAt(0)->FindChild("EMAIL"), &email);
@@ -94,8 +94,8 @@ TEST(Document, ALookUpThroughAConstNodeNeverCreates) {
 }
 
 TEST(Document, SetElementNameChangesOnlyForANewNonEmptyName) {
-    TJvSimpleXML document;
-    TJvSimpleXMLElem& e = document.Root().AddChild("contact");
+    contacts::XmlDocument document;
+    contacts::XmlNode& e = document.Root().AddChild("contact");
     e.SetElementName("");
     EXPECT_EQ(e.Name(), "contact");
     e.SetElementName("Contact");
@@ -103,12 +103,12 @@ TEST(Document, SetElementNameChangesOnlyForANewNonEmptyName) {
 }
 
 TEST(Document, ClearElementKeepsNameValuePrefixAndPlace) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.SetIndentString("    ");
-    TJvSimpleXMLElem& root = document.Root();
+    contacts::XmlNode& root = document.Root();
     root.SetElementName("contacts");
     root.AddChild("contact").AddChildWithValue("name", "A");
-    TJvSimpleXMLElem& middle = root.AddChild("contact");
+    contacts::XmlNode& middle = root.AddChild("contact");
     middle.AddChildWithValue("name", "B");
     middle.AddAttribute("id", "2");
     middle.SetValue("kept");
@@ -132,8 +132,8 @@ TEST(Document, ClearElementKeepsNameValuePrefixAndPlace) {
 }
 
 TEST(Document, ChildAtAnswersNoneOutsideTheList) {
-    TJvSimpleXML document;
-    TJvSimpleXMLElem& root = document.Root();
+    contacts::XmlDocument document;
+    contacts::XmlNode& root = document.Root();
     EXPECT_EQ(root.ChildAt(0), nullptr);
     root.AddChild("a");
     EXPECT_NE(root.ChildAt(0), nullptr);
@@ -142,8 +142,8 @@ TEST(Document, ChildAtAnswersNoneOutsideTheList) {
 }
 
 TEST(Document, AttributesOfTheSameNameAreAllKeptAndWritten) {
-    TJvSimpleXML document;
-    TJvSimpleXMLElem& email = document.Root().AddChildWithValue("email", "x");
+    contacts::XmlDocument document;
+    contacts::XmlNode& email = document.Root().AddChildWithValue("email", "x");
     email.AddAttribute("name", "one");
     email.AddAttribute("name", "two").SetValue("three");
     EXPECT_EQ(email.Properties().Count(), 2);
@@ -152,7 +152,7 @@ TEST(Document, AttributesOfTheSameNameAreAllKeptAndWritten) {
 }
 
 TEST(Document, AnElementWithValueAndChildrenIsWrittenWithoutTheValue) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.Root().SetElementName("c");
     document.Root().SetValue("lost");
     document.Root().AddChild("k");
@@ -160,7 +160,7 @@ TEST(Document, AnElementWithValueAndChildrenIsWrittenWithoutTheValue) {
 }
 
 TEST(Document, IndentStringTakesBlanksAndTabsOnly) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     EXPECT_EQ(document.IndentString(), "  ");
     document.SetIndentString("\t ");
     EXPECT_EQ(document.IndentString(), "\t ");
@@ -173,27 +173,27 @@ TEST(Document, IndentStringTakesBlanksAndTabsOnly) {
     document.Root().SetElementName("c");
     document.Root().AddChild("k").AddChild("l");
     EXPECT_EQ(document.WriteDocumentToString(), kDecl + "<c>\r\n    <k>\r\n        <l/>\r\n    </k>\r\n</c>\r\n");
-    TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
-    options.Exclude(sxoAutoIndent);
+    contacts::XmlOptions options = contacts::XmlOptions::Default();
+    options.Exclude(contacts::XmlOption::AutoIndent);
     document.SetOptions(options);
     EXPECT_EQ(document.WriteDocumentToString(), kDecl + "<c>\r\n<k>\r\n<l/>\r\n</k>\r\n</c>\r\n");
 }
 
 TEST(Document, DoNotSaveProlog) {
-    TJvSimpleXML document;
-    document.Prolog().Add(std::make_unique<TJvSimpleXMLElemComment>(nullptr)).SetValue("c");
+    contacts::XmlDocument document;
+    document.Prolog().Add(std::make_unique<contacts::XmlComment>(nullptr)).SetValue("c");
     document.Root().SetElementName("c");
-    TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
-    options.Include(sxoDoNotSaveProlog);
+    contacts::XmlOptions options = contacts::XmlOptions::Default();
+    options.Include(contacts::XmlOption::DoNotSaveProlog);
     document.SetOptions(options);
     EXPECT_EQ(document.WriteDocumentToString(), "<c/>\r\n");
     EXPECT_EQ(document.Prolog().Count(), 1);
 }
 
 TEST(Document, EnsureHeaderFindsOrPutsTheDeclarationFirst) {
-    TJvSimpleXML document;
-    document.Prolog().Add(std::make_unique<TJvSimpleXMLElemComment>(nullptr)).SetValue("c");
-    TJvSimpleXMLElemHeader& header = document.EnsureHeader();
+    contacts::XmlDocument document;
+    document.Prolog().Add(std::make_unique<contacts::XmlComment>(nullptr)).SetValue("c");
+    contacts::XmlDeclaration& header = document.EnsureHeader();
     EXPECT_EQ(document.Prolog().Item(0), &header);
     EXPECT_EQ(header.Version(), "1.0");
     EXPECT_EQ(header.Encoding(), "iso-8859-1");
@@ -207,7 +207,7 @@ TEST(Document, EnsureHeaderFindsOrPutsTheDeclarationFirst) {
 }
 
 TEST(Document, ARunKeepsTheRootPrefixFromAnEarlierAppendModeFile) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.ReadDocument("<v:contacts><contact/></v:contacts>");
     document.Root().ClearElement();
     document.ClearProlog();
@@ -218,12 +218,12 @@ TEST(Document, ARunKeepsTheRootPrefixFromAnEarlierAppendModeFile) {
 
 TEST(Document, EveryLineTakesTheIndentationOfItsOwnDepth) {
     // The same names at several depths, and a node written alone behind a prefix of its own.
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.ReadDocument("<a><a x=\"1\"><a>v</a><b/></a><b><a/></b></a>");
     EXPECT_EQ(document.WriteDocumentToString(), kDecl + "<a>\r\n  <a x=\"1\">\r\n    <a>v</a>\r\n    <b/>\r\n"
                                                         "  </a>\r\n  <b>\r\n    <a/>\r\n  </b>\r\n</a>\r\n");
     std::string out;
-    TStringSink sink(out);
+    contacts::StringSink sink(out);
     document.Root().ChildAt(0)->WriteNode(sink, "\t");
     EXPECT_EQ(out, "\t<a x=\"1\">\r\n\t  <a>v</a>\r\n\t  <b/>\r\n\t</a>\r\n");
 }
@@ -233,11 +233,11 @@ TEST(Document, EveryLineTakesTheIndentationOfItsOwnDepth) {
 TEST(DocumentTexts, ReadTextsSurviveAccessChangeAndTheNextReading) {
     const std::string file = "<c a=\"x&amp;y\"><n>Margaret.Johansson@example.com</n><n>x&lt;y</n>"
                              "t<!--note--><![CDATA[raw]]></c>";
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.ReadDocument(file);
     const std::string written = document.WriteDocumentToString();
-    TJvSimpleXMLElem& root = document.Root();
-    TJvSimpleXMLElem& first = *root.ChildAt(0);
+    contacts::XmlNode& root = document.Root();
+    contacts::XmlNode& first = *root.ChildAt(0);
 
     // Asking for the string twice gives the same object, and writing after that is unchanged.
     const std::string& value = first.Value();
@@ -259,9 +259,9 @@ TEST(DocumentTexts, ReadTextsSurviveAccessChangeAndTheNextReading) {
 
     // Nodes read on their own own their texts: the document's next reading, which renews
     // its storage, leaves them intact (the sanitizer build sees a stale pointer).
-    TJvSimpleXMLElemClassic loose(&root);
+    contacts::XmlElement loose(&root);
     loose.ReadNode("<m b=\"long attribute value of forty bytes..\">a value longer than sixteen</m>");
-    TJvSimpleXMLElemComment comment(&root);
+    contacts::XmlComment comment(&root);
     comment.ReadNode("<!--a comment longer than sixteen bytes-->");
     document.ReadDocument("<d><e>other text that fills the storage anew</e></d>");
     EXPECT_EQ(loose.Value(), "a value longer than sixteen");
@@ -283,9 +283,9 @@ TEST(DocumentTexts, LargeTextsAndManySmallOnesReadBackWhole) {
     for (int i = 0; i < 40000; ++i)
         file += "<v a=\"" + std::to_string(i) + "\">value " + std::to_string(i) + "</v>";
     file += "<v>" + big + "&amp;</v></c>";
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.ReadDocument(file);
-    const TJvSimpleXMLElem& root = document.Root();
+    const contacts::XmlNode& root = document.Root();
     ASSERT_EQ(root.ChildCount(), 40002);
     EXPECT_EQ(root.ChildAt(0)->Value(), big);
     EXPECT_EQ(root.ChildAt(40001)->Value(), big + "&");

@@ -1,6 +1,6 @@
 // The two-contact file of the format description, built the way the import builds it.
 #include "ExampleContacts.h"
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +8,20 @@ namespace {
 
 const std::string& kExample = kvxtest::kExampleContactsFile;
 
-void BuildExample(TJvSimpleXML& document) {
+void BuildExample(contacts::XmlDocument& document) {
     document.SetIndentString("    ");
     document.Root().ClearElement();
     document.ClearProlog();
     document.Root().SetElementName("contacts");
 
-    TJvSimpleXMLElemClassic& ann = document.Root().AddChild("contact");
+    contacts::XmlElement& ann = document.Root().AddChild("contact");
     ann.AddChildWithValue("name", "Ann Lee");
     ann.AddChildWithValue("email", "ann.lee").AddAttribute("name", "Ann Lee");
     ann.AddChildWithValue("address", "[home] 12 Mill Road Springfield");
     ann.AddChildWithValue("phone", "01 23 45 67 89").AddAttribute("name", "Home");
     ann.AddChildWithValue("phone", "06 12 34 56 78").AddAttribute("name", "Mobile");
 
-    TJvSimpleXMLElemClassic& zoe = document.Root().AddChild("contact");
+    contacts::XmlElement& zoe = document.Root().AddChild("contact");
     zoe.AddChildWithValue("name", "Zo\xE9 O'Hara");
     zoe.AddChildWithValue("email", "no email").AddAttribute("name", "no email");
     zoe.AddChildWithValue("address", "[work] Smith & Sons, 4 Quay Street");
@@ -30,26 +30,26 @@ void BuildExample(TJvSimpleXML& document) {
 
 TEST(ExampleFile, BuiltWithTheOperationsGivesTheExactBytes) {
     ASSERT_EQ(kExample.size(), 583u);
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     BuildExample(document);
     EXPECT_EQ(document.WriteDocumentToString(), kExample);
 }
 
 TEST(ExampleFile, ReadBackAndWrittenAgainGivesTheSameBytes) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.SetIndentString("    ");
     document.ReadDocument(kExample);
 
     ASSERT_EQ(document.Root().Name(), "contacts");
     ASSERT_EQ(document.Root().ChildCount(), 2);
-    const TJvSimpleXMLElem& zoe = *document.Root().ChildAt(1);
+    const contacts::XmlNode& zoe = *document.Root().ChildAt(1);
     EXPECT_EQ(zoe.FindChild("name")->Value(), "Zo\xE9 O'Hara");
     EXPECT_EQ(zoe.FindChild("address")->Value(), "[work] Smith & Sons, 4 Quay Street");
     EXPECT_EQ(zoe.FindChild("email")->PropertiesOrNull()->Item(0)->Value(), "no email");
 
     EXPECT_EQ(document.WriteDocumentToString(), kExample);
     std::string viaSink;
-    TStringSink sink(viaSink);
+    contacts::StringSink sink(viaSink);
     document.WriteDocument(sink);
     EXPECT_EQ(viaSink, kExample);
 }

@@ -1,5 +1,7 @@
 // Loading and saving files: the messages, and a save that never destroys the old file.
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
+
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +21,6 @@ namespace {
 
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kvx_contacts_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
     static void Put(const std::string& path, const std::string& bytes) {
@@ -43,7 +34,7 @@ protected:
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
     }
 
-    static void Fill(TJvSimpleXML& document, int contacts) {
+    static void Fill(contacts::XmlDocument& document, int contacts) {
         document.Root().ClearElement();
         document.ClearProlog();
         document.Root().SetElementName("contacts");
@@ -51,7 +42,8 @@ protected:
             document.Root().AddChild("contact").AddChildWithValue("name", "Contact " + std::to_string(i));
     }
 
-    fs::path folder_;
+    kvxtest::TempFolder temp_;
+    const fs::path folder_ = temp_.Path();
 };
 
 const std::string kOld = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<contacts>\r\n  <contact>\r\n    "
@@ -60,29 +52,29 @@ const std::string kOld = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<co
 TEST_F(Files, AssigningFileNameLoadsEveryTime) {
     const std::string path = PathOf("CONTACTS.XML");
     Put(path, kOld);
-    TJvSimpleXML document;
-    document.SetFileName(path);
+    contacts::XmlDocument document;
+    document.LoadFile(path);
     EXPECT_EQ(document.FileName(), path);
     ASSERT_EQ(document.Root().ChildCount(), 1);
     document.Root().AddChild("contact");
-    document.SetFileName(path); // the same path again: read again, the change is gone
+    document.LoadFile(path); // the same path again: read again, the change is gone
     EXPECT_EQ(document.Root().ChildCount(), 1);
     EXPECT_EQ(document.Root().ChildAt(0)->FindChild("name")->Value(), "Old");
 }
 
 TEST_F(Files, AFileThatCannotBeOpenedLeavesTheTreeAlone) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     Fill(document, 2);
     const std::string missing = PathOf("missing.xml");
     try {
-        document.SetFileName(missing);
+        document.LoadFile(missing);
         ADD_FAILURE() << "no error";
-    } catch (const EFOpenError& e) {
+    } catch (const contacts::FileOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing + "\". No such file or directory");
     }
     EXPECT_EQ(document.FileName(), missing);
     EXPECT_EQ(document.Root().ChildCount(), 2);
-    EXPECT_THROW(document.LoadDocumentFile(folder_.string()), EFOpenError); // a folder
+    EXPECT_THROW(document.ReadDocumentFile(folder_.string()), contacts::FileOpenError); // a folder
     EXPECT_EQ(document.Root().ChildCount(), 2);
 }
 
@@ -90,7 +82,7 @@ TEST_F(Files, SaveWritesTheDocumentBytesAndKeepsPermissions) {
     const std::string path = PathOf("CONTACTS.XML");
     Put(path, "previous content that is longer than the new one ........................................");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     Fill(document, 1);
     document.WriteDocumentFile(path);
     EXPECT_EQ(Get(path), document.WriteDocumentToString());
@@ -109,7 +101,7 @@ TEST_F(Files, ASaveThroughALinkReplacesTheFileItPointsTo) {
     const std::string link = PathOf("CONTACTS.XML");
     Put(real, kOld);
     fs::create_symlink(real, link);
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     Fill(document, 1);
     document.WriteDocumentFile(link);
     EXPECT_TRUE(fs::is_symlink(link));
@@ -120,12 +112,12 @@ TEST_F(Files, AReadOnlyTargetIsRefusedAndUntouched) {
     const std::string path = PathOf("CONTACTS.XML");
     Put(path, kOld);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     Fill(document, 3);
     try {
         document.WriteDocumentFile(path);
         ADD_FAILURE() << "no error";
-    } catch (const EFOpenError& e) {
+    } catch (const contacts::FileOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". Permission denied");
     }
     EXPECT_EQ(Get(path), kOld);
@@ -134,15 +126,15 @@ TEST_F(Files, AReadOnlyTargetIsRefusedAndUntouched) {
 
 TEST_F(Files, ATargetThatCannotBeCreatedIsReported) {
     const std::string path = PathOf("no/such/folder/CONTACTS.XML");
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     Fill(document, 1);
     try {
         document.WriteDocumentFile(path);
         ADD_FAILURE() << "no error";
-    } catch (const EFCreateError& e) {
+    } catch (const contacts::FileCreateError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path + "\". No such file or directory");
     }
-    EXPECT_THROW(document.WriteDocumentFile(folder_.string()), EFOpenError); // a folder is no file
+    EXPECT_THROW(document.WriteDocumentFile(folder_.string()), contacts::FileOpenError); // a folder is no file
 }
 
 // The file system refuses to let the file grow past a limit, like a full disk: the save
@@ -150,7 +142,7 @@ TEST_F(Files, ATargetThatCannotBeCreatedIsReported) {
 TEST_F(Files, AWriteThatFailsHalfwayLeavesTheOldFileIntact) {
     const std::string path = PathOf("CONTACTS.XML");
     Put(path, kOld);
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     Fill(document, 20000); // far more than the limit, and more than one buffer
     ASSERT_GT(document.WriteDocumentToString().size(), 300000u);
 
@@ -163,7 +155,7 @@ TEST_F(Files, AWriteThatFailsHalfwayLeavesTheOldFileIntact) {
     std::string message;
     try {
         document.WriteDocumentFile(path);
-    } catch (const EWriteError& e) {
+    } catch (const contacts::FileWriteError& e) {
         message = e.what();
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
@@ -174,12 +166,12 @@ TEST_F(Files, AWriteThatFailsHalfwayLeavesTheOldFileIntact) {
     EXPECT_EQ(EntriesInFolder(), 1u);
 }
 
-class FailingSink : public TByteSink {
+class FailingSink : public contacts::ByteSink {
 public:
     explicit FailingSink(std::size_t allowed) : allowed_(allowed) {}
     void Write(const char* data, std::size_t size) override {
         if (size > allowed_)
-            throw EWriteError("sink full");
+            throw contacts::FileWriteError("sink full");
         allowed_ -= size;
         written_.append(data, size);
     }
@@ -190,14 +182,39 @@ private:
 };
 
 TEST_F(Files, ASinkFailureReachesTheCaller) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     Fill(document, 20000);
     const std::string all = document.WriteDocumentToString();
     FailingSink sink(all.size() / 2);
-    EXPECT_THROW(document.WriteDocument(sink), EWriteError);
+    EXPECT_THROW(document.WriteDocument(sink), contacts::FileWriteError);
     // Whatever went out before the failure is a true prefix of the document.
     EXPECT_GT(sink.written_.size(), 0u);
     EXPECT_EQ(all.compare(0, sink.written_.size(), sink.written_), 0);
+}
+
+// A name outside ASCII, given as a path, is the file saved, loaded and named in messages.
+TEST_F(Files, ANonAsciiPathRoundTripsThroughSaveAndLoad) {
+    const fs::path path =
+        folder_ / fs::path(u8"\u041A\u043E\u043D\u0442\u0430\u043A\u0442\u044B-\u0395\u03C0\u03B1\u03C6\u03AD\u03C2-"
+                           u8"\u9023\u7D61\u5148.xml");
+    contacts::XmlDocument saved;
+    Fill(saved, 2);
+    saved.WriteDocumentFile(path);
+    ASSERT_TRUE(fs::is_regular_file(path));
+    EXPECT_EQ(EntriesInFolder(), 1u);
+
+    contacts::XmlDocument loaded;
+    loaded.LoadFile(path);
+    EXPECT_EQ(loaded.FileName(), path);
+    EXPECT_EQ(loaded.WriteDocumentToString(), saved.WriteDocumentToString());
+
+    const fs::path missing = folder_ / fs::path(u8"\u9023\u7D61\u5148-missing.xml");
+    try {
+        loaded.ReadDocumentFile(missing);
+        ADD_FAILURE() << "no error";
+    } catch (const contacts::FileOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing.string() + "\". No such file or directory");
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // they were made from. The records repeat a few shapes with near-miss names (prefixes of one
 // another, prefixed names, other letter case, long names), the input on which a reader that
 // recognises names by what it saw before would go wrong.
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -115,15 +115,15 @@ void Serialize(const Model& node, std::mt19937& random, std::string& out) {
     out += "</" + full + ">";
 }
 
-void ExpectTree(const Model& model, const TJvSimpleXMLElem& read, const std::string& path) {
+void ExpectTree(const Model& model, const contacts::XmlNode& read, const std::string& path) {
     const std::string here = path + "/" + model.name;
-    ASSERT_EQ(read.Kind(), TJvSimpleXMLElemKind::Classic) << here;
+    ASSERT_EQ(read.Kind(), contacts::XmlNodeKind::Element) << here;
     ASSERT_EQ(read.Name(), model.name) << here;
     ASSERT_EQ(read.NameSpace(), model.nameSpace) << here;
     ASSERT_EQ(read.Value(), model.value) << here;
     ASSERT_EQ(read.Properties().Count(), static_cast<int>(model.attributes.size())) << here;
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
-        const TJvSimpleXMLProp* prop = read.Properties().Item(static_cast<int>(i));
+        const contacts::XmlAttribute* prop = read.Properties().Item(static_cast<int>(i));
         EXPECT_EQ(prop->FullName(), model.attributes[i].first) << here;
         EXPECT_EQ(prop->Value(), model.attributes[i].second) << here;
     }
@@ -146,7 +146,7 @@ TEST(RandomDocument, RecordsOfRepeatedShapesWithNearMissNamesReadAsBuilt) {
         std::string bytes = "<?xml version=\"1.0\"?>\r\n";
         Serialize(root, random, bytes);
 
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         ASSERT_NO_THROW(document.ReadDocument(bytes)) << bytes;
         ExpectTree(root, document.Root(), "");
         if (testing::Test::HasFailure()) {
@@ -182,18 +182,18 @@ TEST(RandomDocument, ANearMissOfAKnownNameIsReadAsItself) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         if (*c.message != '\0') {
             try {
                 document.ReadDocument(c.input);
                 ADD_FAILURE() << "no error";
-            } catch (const EJvSimpleXMLError& error) {
+            } catch (const contacts::XmlError& error) {
                 EXPECT_STREQ(error.what(), c.message);
             }
             continue;
         }
         document.ReadDocument(c.input);
-        const TJvSimpleXMLElem& last = *document.Root().ChildAt(1)->ChildAt(0);
+        const contacts::XmlNode& last = *document.Root().ChildAt(1)->ChildAt(0);
         EXPECT_EQ(last.Name(), c.lastName);
     }
 }

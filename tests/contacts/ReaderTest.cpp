@@ -1,5 +1,5 @@
 // Reading: every error message of the reader, and how well-formed input lands in the tree.
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -66,37 +66,37 @@ const Malformed kMalformed[] = {
 TEST(Reader, MalformedInputRaisesItsExactMessage) {
     for (const Malformed& row : kMalformed) {
         SCOPED_TRACE(row.input);
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         try {
             document.ReadDocument(row.input);
             ADD_FAILURE() << "no error";
-        } catch (const EJvSimpleXMLError& e) {
+        } catch (const contacts::XmlError& e) {
             EXPECT_STREQ(e.what(), row.message);
         }
     }
 }
 
 TEST(Reader, NodesReadOnTheirOwnCheckTheirOpening) {
-    TJvSimpleXML document;
-    TJvSimpleXMLElemComment comment(&document.Root());
+    contacts::XmlDocument document;
+    contacts::XmlComment comment(&document.Root());
     try {
         comment.ReadNode("<!-x-->");
         ADD_FAILURE() << "no error";
-    } catch (const EJvSimpleXMLError& e) {
+    } catch (const contacts::XmlError& e) {
         EXPECT_STREQ(e.what(), "Invalid Comment: expected \"-\" but found \"x\"");
     }
-    TJvSimpleXMLElemDocType docType;
+    contacts::XmlDocType docType;
     try {
         docType.ReadNode("<!DOCTYPO a>");
         ADD_FAILURE() << "no error";
-    } catch (const EJvSimpleXMLError& e) {
+    } catch (const contacts::XmlError& e) {
         EXPECT_STREQ(e.what(), "Invalid Header: expected \"E\" but found \"O\"");
     }
-    TJvSimpleXMLElemClassic& element = document.Root().AddChild("x");
+    contacts::XmlElement& element = document.Root().AddChild("x");
     try {
         element.ReadNode("  <a/>");
         ADD_FAILURE() << "no error";
-    } catch (const EJvSimpleXMLError& e) {
+    } catch (const contacts::XmlError& e) {
         EXPECT_STREQ(e.what(), "Invalid XML Element: Expected beginning of tag but \" \" found");
     }
     EXPECT_EQ(element.ReadNode("  <a>v</a>tail", 2), 10u);
@@ -149,7 +149,7 @@ const Rewrite kRewrites[] = {
 TEST(Reader, WellFormedInputReadsAndWritesBack) {
     for (const Rewrite& row : kRewrites) {
         SCOPED_TRACE(row.input);
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         document.SetIndentString("    ");
         document.ReadDocument(row.input);
         std::string expected = row.output;
@@ -162,30 +162,30 @@ TEST(Reader, WellFormedInputReadsAndWritesBack) {
 }
 
 TEST(Reader, ElementsHoldEitherAValueOrChildren) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.ReadDocument("<c>\r\n  <name>Ann</name>\r\n  <e n=\"1\"/>\r\n  <x>a<!--k--></x>\r\n</c>");
-    TJvSimpleXMLElem& root = document.Root();
+    contacts::XmlNode& root = document.Root();
     EXPECT_EQ(root.Value(), "");
     ASSERT_EQ(root.ChildCount(), 3);
     EXPECT_EQ(root.ChildAt(0)->Value(), "Ann");
     EXPECT_EQ(root.ChildAt(0)->ChildCount(), 0);
     EXPECT_EQ(root.ChildAt(0)->Parent(), &root);
     ASSERT_EQ(root.ChildAt(2)->ChildCount(), 2);
-    EXPECT_EQ(root.ChildAt(2)->ChildAt(0)->Kind(), TJvSimpleXMLElemKind::Text);
+    EXPECT_EQ(root.ChildAt(2)->ChildAt(0)->Kind(), contacts::XmlNodeKind::Text);
     EXPECT_EQ(root.ChildAt(2)->ChildAt(0)->Value(), "a");
     EXPECT_EQ(root.ChildAt(2)->Value(), "");
 }
 
 TEST(Reader, TextRunsStartAfterTheMarkupUnlessTrimmingIsOn) {
     const std::string input = "<c>\r\n  one<b/>  two\r\n</c>";
-    TJvSimpleXML plain;
+    contacts::XmlDocument plain;
     plain.ReadDocument(input);
     EXPECT_EQ(plain.Root().ChildAt(0)->Value(), "\r\n  one");
     EXPECT_EQ(plain.Root().ChildAt(2)->Value(), "  two\r\n");
 
-    TJvSimpleXML trimming;
-    TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
-    options.Include(sxoTrimPrecedingTextWhitespace);
+    contacts::XmlDocument trimming;
+    contacts::XmlOptions options = contacts::XmlOptions::Default();
+    options.Include(contacts::XmlOption::TrimPrecedingTextWhitespace);
     trimming.SetOptions(options);
     trimming.ReadDocument(input);
     EXPECT_EQ(trimming.Root().ChildAt(0)->Value(), "one");
@@ -194,13 +194,13 @@ TEST(Reader, TextRunsStartAfterTheMarkupUnlessTrimmingIsOn) {
 
 // The tree in one line: an element as name=value or name[children], a text run in quotes,
 // a comment after "!", a CDATA section after "#".
-std::string Describe(const TJvSimpleXMLElem& node) {
+std::string Describe(const contacts::XmlNode& node) {
     switch (node.Kind()) {
-    case TJvSimpleXMLElemKind::Text:
+    case contacts::XmlNodeKind::Text:
         return "'" + node.Value() + "'";
-    case TJvSimpleXMLElemKind::Comment:
+    case contacts::XmlNodeKind::Comment:
         return "!" + node.Value();
-    case TJvSimpleXMLElemKind::CData:
+    case contacts::XmlNodeKind::CData:
         return "#" + node.Value();
     default:
         break;
@@ -236,10 +236,10 @@ TEST(Reader, TextRightAfterAStartTagIsTheValueOnlyWhenItIsTheWholeContent) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.input);
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         if (row.trim) {
-            TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
-            options.Include(sxoTrimPrecedingTextWhitespace);
+            contacts::XmlOptions options = contacts::XmlOptions::Default();
+            options.Include(contacts::XmlOption::TrimPrecedingTextWhitespace);
             document.SetOptions(options);
         }
         document.ReadDocument(row.input);
@@ -248,15 +248,15 @@ TEST(Reader, TextRightAfterAStartTagIsTheValueOnlyWhenItIsTheWholeContent) {
     // A run that is cut off, or closed by the wrong end tag, fails as any other.
     for (const char* input : {"<c><n>a", "<c><n>a<", "<c><n>a</m></c>"}) {
         SCOPED_TRACE(input);
-        TJvSimpleXML document;
-        EXPECT_THROW(document.ReadDocument(input), EJvSimpleXMLError);
+        contacts::XmlDocument document;
+        EXPECT_THROW(document.ReadDocument(input), contacts::XmlError);
     }
 }
 
 TEST(Reader, RawHighBytesAndReferencesGiveTheSameText) {
-    TJvSimpleXML raw;
+    contacts::XmlDocument raw;
     raw.ReadDocument("<n>Zo\xE9</n>");
-    TJvSimpleXML referenced;
+    contacts::XmlDocument referenced;
     referenced.ReadDocument("<n>Zo&#xE9;</n>");
     EXPECT_EQ(raw.Root().Value(), "Zo\xE9");
     EXPECT_EQ(referenced.Root().Value(), "Zo\xE9");
@@ -265,7 +265,7 @@ TEST(Reader, RawHighBytesAndReferencesGiveTheSameText) {
 TEST(Reader, AFileWithoutRootElementGivesANamedEmptyRoot) {
     for (const char* input : {"", "\r\n", "<?xml version=\"1.0\"?>\r\n<!-- nothing -->\r\n"}) {
         SCOPED_TRACE(input);
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         document.Root().AddChild("stale");
         document.ReadDocument(input);
         EXPECT_EQ(document.Root().Name(), "contacts");
@@ -277,7 +277,7 @@ TEST(Reader, AFileWithoutRootElementGivesANamedEmptyRoot) {
 }
 
 TEST(Reader, RootTakesTheFileNameAndKeepsItsOwnForANamelessOne) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.Root().SetElementName("contacts");
     document.ReadDocument("<p:book x=\"1\">v</p:book>");
     EXPECT_EQ(document.Root().Name(), "book");

@@ -2,7 +2,7 @@
 // one byte at a time, recursive, no name guesses, no text store, no shortcuts for the
 // usual shapes. Both read the same seeded random documents, intact and damaged, and must
 // agree on the tree or on the exact message.
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 #include "contacts/XmlText.h"
 
 #include <gtest/gtest.h>
@@ -47,11 +47,11 @@ void Split(std::string_view raw, std::string& nameSpace, std::string& name) {
 
 class Reader {
 public:
-    Reader(std::string_view data, TJvSimpleXML& document) : data_(data), document_(document) {}
+    Reader(std::string_view data, contacts::XmlDocument& document) : data_(data), document_(document) {}
 
     // The document's bytes start with an element; the bytes after its end are not read.
     void ReadRoot() {
-        TJvSimpleXMLElemClassic& root = document_.Root();
+        contacts::XmlElement& root = document_.Root();
         ReadElement(root);
     }
 
@@ -63,7 +63,7 @@ private:
     }
     std::string Byte() const { return pos_ < data_.size() ? std::string(1, data_[pos_]) : std::string(); }
     bool AtEnd() const { return pos_ >= data_.size(); }
-    bool Trim() const { return document_.Options().Contains(sxoTrimPrecedingTextWhitespace); }
+    bool Trim() const { return document_.Options().Contains(contacts::XmlOption::TrimPrecedingTextWhitespace); }
     std::string Decode(std::string_view text) const { return document_.DecodeText(text); }
 
     void Expect(std::string_view literal, std::string_view what, std::string_view endOfData) {
@@ -77,7 +77,7 @@ private:
         }
     }
 
-    void ReadAttributes(TJvSimpleXMLElem& elem, std::string_view elementName) {
+    void ReadAttributes(contacts::XmlNode& elem, std::string_view elementName) {
         auto unexpected = [&] {
             Fail("Invalid XML Element: Unexpected character in property declaration (\"" + Byte() + "\" found)");
         };
@@ -132,7 +132,7 @@ private:
     }
 
     // Reads the element that starts at pos_ into elem, its content included.
-    void ReadElement(TJvSimpleXMLElem& elem) {
+    void ReadElement(contacts::XmlNode& elem) {
         ++pos_; // "<"
         if (!AtEnd() && IsBlank(data_[pos_]))
             Fail("Invalid XML Element: malformed tag found (no valid name)");
@@ -173,8 +173,8 @@ private:
 
     // Everything up to and including the end tag. The children are collected aside: content
     // that turns out to be one text run is the element's value.
-    void ReadContent(TJvSimpleXMLElem& elem, const std::string& full, const std::string& name) {
-        std::vector<std::unique_ptr<TJvSimpleXMLElem>> children;
+    void ReadContent(contacts::XmlNode& elem, const std::string& full, const std::string& name) {
+        std::vector<std::unique_ptr<contacts::XmlNode>> children;
         bool valueRead = false;
         for (;;) {
             const std::size_t runStart = pos_;
@@ -195,7 +195,7 @@ private:
                     elem.SetValue(text);
                     valueRead = true;
                 } else {
-                    auto node = std::make_unique<TJvSimpleXMLElemText>(&elem);
+                    auto node = std::make_unique<contacts::XmlTextNode>(&elem);
                     node->SetValue(text);
                     children.push_back(std::move(node));
                 }
@@ -215,11 +215,11 @@ private:
                     std::string endPrefix, endLocal, startPrefix, startLocal;
                     Split(endName, endPrefix, endLocal);
                     Split(full, startPrefix, startLocal);
-                    if (!jvxml::SameText(startPrefix, endPrefix) || !jvxml::SameText(startLocal, endLocal))
+                    if (!contacts::SameText(startPrefix, endPrefix) || !contacts::SameText(startLocal, endLocal))
                         EndTag(name, endName);
                 }
                 pos_ = gt + 1;
-                if (children.size() == 1 && !valueRead && children[0]->Kind() == TJvSimpleXMLElemKind::Text) {
+                if (children.size() == 1 && !valueRead && children[0]->Kind() == contacts::XmlNodeKind::Text) {
                     elem.SetValue(children[0]->Value());
                 } else {
                     for (auto& child : children)
@@ -237,7 +237,7 @@ private:
                 }
                 if (data_[dashes + 2] != '>')
                     Fail("Invalid Comment: \"--\" not allowed inside comments");
-                auto node = std::make_unique<TJvSimpleXMLElemComment>(&elem);
+                auto node = std::make_unique<contacts::XmlComment>(&elem);
                 node->SetValue(std::string(data_.substr(pos_, dashes - pos_)));
                 children.push_back(std::move(node));
                 pos_ = dashes + 3;
@@ -254,21 +254,21 @@ private:
                         pos_ = data_.size();
                         Fail("Invalid CDATA: Unexpected end of data");
                     }
-                    auto node = std::make_unique<TJvSimpleXMLElemCData>(&elem);
+                    auto node = std::make_unique<contacts::XmlCData>(&elem);
                     node->SetValue(std::string(data_.substr(pos_, end - pos_)));
                     children.push_back(std::move(node));
                     pos_ = end + 3;
                     continue;
                 }
             }
-            auto child = std::make_unique<TJvSimpleXMLElemClassic>(&elem);
+            auto child = std::make_unique<contacts::XmlElement>(&elem);
             ReadElement(*child);
             children.push_back(std::move(child));
         }
     }
 
     std::string_view data_;
-    TJvSimpleXML& document_;
+    contacts::XmlDocument& document_;
     std::size_t pos_ = 0;
 };
 
@@ -277,13 +277,13 @@ private:
 namespace {
 
 // The whole tree in one line, attributes and prefixes included.
-std::string Describe(const TJvSimpleXMLElem& node) {
+std::string Describe(const contacts::XmlNode& node) {
     switch (node.Kind()) {
-    case TJvSimpleXMLElemKind::Text:
+    case contacts::XmlNodeKind::Text:
         return "'" + node.Value() + "'";
-    case TJvSimpleXMLElemKind::Comment:
+    case contacts::XmlNodeKind::Comment:
         return "!" + node.Value();
-    case TJvSimpleXMLElemKind::CData:
+    case contacts::XmlNodeKind::CData:
         return "#" + node.Value();
     default:
         break;
@@ -394,11 +394,11 @@ TEST(ReferenceReader, AgreesOnTreesAndMessagesForIntactAndDamagedDocuments) {
         bytes += "\r\n</r>";
         if (round % 2 == 1)
             Damage(random, bytes, 3); // the root's start tag stays, so both read an element
-        TJvSimpleXMLOptions options = TJvSimpleXMLOptions::Default();
+        contacts::XmlOptions options = contacts::XmlOptions::Default();
         if (random() % 4 == 0)
-            options.Include(sxoTrimPrecedingTextWhitespace);
+            options.Include(contacts::XmlOption::TrimPrecedingTextWhitespace);
 
-        TJvSimpleXML expected;
+        contacts::XmlDocument expected;
         expected.SetOptions(options);
         std::string expectedError;
         try {
@@ -406,12 +406,12 @@ TEST(ReferenceReader, AgreesOnTreesAndMessagesForIntactAndDamagedDocuments) {
         } catch (const reference::Failure& failure) {
             expectedError = failure.message;
         }
-        TJvSimpleXML actual;
+        contacts::XmlDocument actual;
         actual.SetOptions(options);
         std::string actualError;
         try {
             actual.ReadDocument(bytes);
-        } catch (const EJvSimpleXMLError& error) {
+        } catch (const contacts::XmlError& error) {
             actualError = error.what();
         }
         ASSERT_EQ(actualError, expectedError) << "round " << round << ": " << bytes;

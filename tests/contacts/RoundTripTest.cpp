@@ -1,6 +1,6 @@
 // Writing and reading back a document of the kind the import builds gives the same tree,
 // byte for byte, whatever bytes its texts hold.
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +30,11 @@ std::string RandomText(std::mt19937& random) {
     return text;
 }
 
-void Build(TJvSimpleXML& document, std::mt19937& random) {
+void Build(contacts::XmlDocument& document, std::mt19937& random) {
     document.Root().SetElementName("contacts");
     const int contacts = 1 + static_cast<int>(random() % 8);
     for (int c = 0; c < contacts; ++c) {
-        TJvSimpleXMLElem& contact = document.Root().AddChild("contact");
+        contacts::XmlNode& contact = document.Root().AddChild("contact");
         contact.AddChildWithValue("name", RandomText(random));
         const int emails = 1 + static_cast<int>(random() % 3);
         for (int e = 0; e < emails; ++e)
@@ -47,7 +47,7 @@ void Build(TJvSimpleXML& document, std::mt19937& random) {
     }
 }
 
-void ExpectSameTree(TJvSimpleXMLElem& a, TJvSimpleXMLElem& b) {
+void ExpectSameTree(contacts::XmlNode& a, contacts::XmlNode& b) {
     ASSERT_EQ(a.Kind(), b.Kind());
     ASSERT_EQ(a.Name(), b.Name());
     ASSERT_EQ(a.NameSpace(), b.NameSpace());
@@ -63,19 +63,19 @@ void ExpectSameTree(TJvSimpleXMLElem& a, TJvSimpleXMLElem& b) {
 }
 
 TEST(RoundTrip, BuiltDocumentsComeBackUnchanged) {
-    TJvSimpleXMLOptions entitiesOnly;
-    entitiesOnly.Include(sxoAutoIndent);
-    entitiesOnly.Include(sxoAutoEncodeEntity);
-    for (TJvSimpleXMLOptions options : {TJvSimpleXMLOptions::Default(), entitiesOnly}) {
+    contacts::XmlOptions entitiesOnly;
+    entitiesOnly.Include(contacts::XmlOption::AutoIndent);
+    entitiesOnly.Include(contacts::XmlOption::AutoEncodeEntity);
+    for (contacts::XmlOptions options : {contacts::XmlOptions::Default(), entitiesOnly}) {
         std::mt19937 random(2024);
         for (int round = 0; round < 300; ++round) {
-            TJvSimpleXML built;
+            contacts::XmlDocument built;
             built.SetIndentString("    ");
             built.SetOptions(options);
             Build(built, random);
             const std::string bytes = built.WriteDocumentToString();
 
-            TJvSimpleXML read;
+            contacts::XmlDocument read;
             read.SetIndentString("    ");
             read.SetOptions(options);
             read.ReadDocument(bytes);
@@ -118,13 +118,13 @@ TEST(RoundTrip, WhatIsReadIsWrittenReadableAndStable) {
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
     for (const Reread& row : kRereads) {
         SCOPED_TRACE(row.input);
-        TJvSimpleXML first;
+        contacts::XmlDocument first;
         first.SetIndentString("    ");
         first.ReadDocument(row.input);
         const std::string written = first.WriteDocumentToString();
         EXPECT_EQ(written, declaration + row.written);
 
-        TJvSimpleXML second;
+        contacts::XmlDocument second;
         second.SetIndentString("    ");
         ASSERT_NO_THROW(second.ReadDocument(written));
         if (!row.stable)
@@ -136,7 +136,7 @@ TEST(RoundTrip, WhatIsReadIsWrittenReadableAndStable) {
 
 TEST(RoundTrip, FilesTheSystemWritesHoldOnlySevenBitBytes) {
     std::mt19937 random(7);
-    TJvSimpleXML built;
+    contacts::XmlDocument built;
     Build(built, random);
     for (char c : built.WriteDocumentToString())
         ASSERT_LT(static_cast<unsigned char>(c), 0x80);

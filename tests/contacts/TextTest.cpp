@@ -1,5 +1,5 @@
 // EncodeText and DecodeText under each combination of the two encoding options.
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 #include "contacts/XmlText.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +11,12 @@
 
 namespace {
 
-TJvSimpleXMLOptions With(bool value, bool entity) {
-    TJvSimpleXMLOptions options;
+contacts::XmlOptions With(bool value, bool entity) {
+    contacts::XmlOptions options;
     if (value)
-        options.Include(sxoAutoEncodeValue);
+        options.Include(contacts::XmlOption::AutoEncodeValue);
     if (entity)
-        options.Include(sxoAutoEncodeEntity);
+        options.Include(contacts::XmlOption::AutoEncodeEntity);
     return options;
 }
 
@@ -44,7 +44,7 @@ const EncodeRow kEncode[] = {
 TEST(Text, EncodeTextFollowsTheOptions) {
     for (const EncodeRow& row : kEncode) {
         SCOPED_TRACE(row.text);
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         EXPECT_EQ(document.EncodeText(row.text), row.full) << "default options";
         document.SetOptions(With(true, false));
         EXPECT_EQ(document.EncodeText(row.text), row.valueOnly);
@@ -85,7 +85,7 @@ const DecodeRow kDecode[] = {
 TEST(Text, DecodeTextFollowsTheOptions) {
     for (const DecodeRow& row : kDecode) {
         SCOPED_TRACE(row.text);
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         EXPECT_EQ(document.DecodeText(row.text), row.references) << "default options";
         document.SetOptions(With(true, false));
         EXPECT_EQ(document.DecodeText(row.text), row.references);
@@ -123,7 +123,7 @@ std::string SlowDecode(const std::string& text) {
                 value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + static_cast<std::uint64_t>(d), 0xFFFFFFFFull);
             }
             if (ok && value > 0) {
-                const int mapped = jvxml::Cp1252FromCodePoint(static_cast<std::uint32_t>(value));
+                const int mapped = contacts::Cp1252FromCodePoint(static_cast<std::uint32_t>(value));
                 out.push_back(mapped >= 0 ? static_cast<char>(mapped) : '?');
                 i = semicolon + 1;
                 continue;
@@ -136,7 +136,7 @@ std::string SlowDecode(const std::string& text) {
             const std::string upper = entity[0];
             std::string here = text.substr(i, upper.size());
             for (char& c : here)
-                c = static_cast<char>(jvxml::UpperByte(static_cast<unsigned char>(c)));
+                c = static_cast<char>(contacts::UpperByte(static_cast<unsigned char>(c)));
             if (here == upper) {
                 out += entity[1];
                 i += upper.size();
@@ -157,7 +157,7 @@ TEST(Text, DecodeTextAgreesWithAPlainReadingOfTheRulesOnRandomTexts) {
                                           "4",    "A",     "e", "F",    "g",    "amp",        "LT", "gt;",
                                           "apos", "quot;", " ", "\xE9", "20AC", "99999999999"};
     std::mt19937 random(17);
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     for (int round = 0; round < 20000; ++round) {
         std::string text;
         const int pieces = static_cast<int>(random() % 16);
@@ -166,7 +166,7 @@ TEST(Text, DecodeTextAgreesWithAPlainReadingOfTheRulesOnRandomTexts) {
         ASSERT_EQ(document.DecodeText(text), SlowDecode(text)) << text;
         // The reader decodes attribute values and text runs the same way.
         if (text.find('<') == std::string::npos && text.find('"') == std::string::npos) {
-            TJvSimpleXML read;
+            contacts::XmlDocument read;
             read.ReadDocument("<c a=\"" + text + "\">" + text + "<b/></c>");
             ASSERT_EQ(read.Root().Properties().Item(0)->Value(), SlowDecode(text)) << text;
             if (text.find_first_not_of(' ') != std::string::npos) { // blanks alone before a child are no run
@@ -180,8 +180,8 @@ TEST(Text, EveryByteSurvivesEncodeThenDecode) {
     std::string all;
     for (int b = 0; b < 256; ++b)
         all.push_back(static_cast<char>(b));
-    for (TJvSimpleXMLOptions options : {With(true, true), With(true, false), With(false, true), With(false, false)}) {
-        TJvSimpleXML document;
+    for (contacts::XmlOptions options : {With(true, true), With(true, false), With(false, true), With(false, false)}) {
+        contacts::XmlDocument document;
         document.SetOptions(options);
         EXPECT_EQ(document.DecodeText(document.EncodeText(all)), all);
     }
@@ -190,12 +190,12 @@ TEST(Text, EveryByteSurvivesEncodeThenDecode) {
 TEST(Text, TheWriterEscapesValuesAsEncodeTextDoesWhereverTheByteStands) {
     // The writer looks at texts eight bytes at a time; every byte that needs escaping, at
     // every place in and across those words, must still be found.
-    for (TJvSimpleXMLOptions options : {With(true, true), With(false, true), With(false, false)}) {
+    for (contacts::XmlOptions options : {With(true, true), With(false, true), With(false, false)}) {
         for (char special : std::string("\"&'<>\x80\xE9\xFF\x7F\x01")) {
             for (std::size_t at = 0; at < 20; ++at) {
                 std::string value(20, 'a');
                 value[at] = special;
-                TJvSimpleXML document;
+                contacts::XmlDocument document;
                 document.SetOptions(options);
                 document.Root().SetElementName("v");
                 document.Root().SetValue(value);
@@ -210,17 +210,17 @@ TEST(Text, TheWriterEscapesValuesAsEncodeTextDoesWhereverTheByteStands) {
 }
 
 TEST(Text, EscapingAppliesToDocumentNodesOnly) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.Root().SetElementName("c");
-    document.Root().AddChild("x").Items().Add(std::make_unique<TJvSimpleXMLElemComment>(document.Root().ChildAt(0)));
+    document.Root().AddChild("x").Items().Add(std::make_unique<contacts::XmlComment>(document.Root().ChildAt(0)));
     document.Root().ChildAt(0)->ChildAt(0)->SetValue(" a<b>&\xE9 ");
-    auto sheet = std::make_unique<TJvSimpleXMLElemSheet>();
+    auto sheet = std::make_unique<contacts::XmlStyleSheet>();
     sheet->AddAttribute("href", "a&b\xE9.xsl");
     document.Prolog().Add(std::move(sheet));
     document.Root().AddChildWithValue("p:y\xE9", "<&>").AddAttribute("n", "\"'");
     document.SetOptions(With(false, false));
     const std::string raw = document.WriteDocumentToString();
-    document.SetOptions(TJvSimpleXMLOptions::Default());
+    document.SetOptions(contacts::XmlOptions::Default());
     EXPECT_EQ(document.WriteDocumentToString(), "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
                                                 "<?xml-stylesheet href=\"a&b\xE9.xsl\"?>\r\n"
                                                 "<c>\r\n"
@@ -230,33 +230,6 @@ TEST(Text, EscapingAppliesToDocumentNodesOnly) {
                                                 "  <p:y&#xE9; n=\"&quot;&apos;\">&lt;&amp;&gt;</p:y&#xE9;>\r\n"
                                                 "</c>\r\n");
     EXPECT_NE(raw.find("<p:y\xE9 n=\"\"'\"><&></p:y\xE9>"), std::string::npos);
-}
-
-} // namespace
-
-namespace {
-
-// A document with escaping of its own: the writer and the reader must go through it.
-class TShoutingXML : public TJvSimpleXML {
-public:
-    std::string EncodeText(std::string_view text) const override {
-        std::string out(text);
-        for (char& c : out)
-            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-        return out;
-    }
-    std::string DecodeText(std::string_view text) const override { return "<" + std::string(text) + ">"; }
-};
-
-TEST(Text, ADerivedDocumentsOwnEscapingIsUsed) {
-    TShoutingXML document;
-    document.Root().SetElementName("c");
-    document.Root().AddChildWithValue("n", "ann").AddAttribute("k", "lee");
-    EXPECT_EQ(document.WriteDocumentToString(),
-              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<C>\r\n  <N k=\"LEE\">ANN</N>\r\n</C>\r\n");
-    document.ReadDocument("<c><n k=\"v\">x</n></c>");
-    EXPECT_EQ(document.Root().ChildAt(0)->Value(), "<x>");
-    EXPECT_EQ(document.Root().ChildAt(0)->Properties().Item(0)->Value(), "<v>");
 }
 
 } // namespace

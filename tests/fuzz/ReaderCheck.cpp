@@ -1,6 +1,6 @@
 #include "ReaderCheck.h"
 
-#include "contacts/JvSimpleXml.h"
+#include "contacts/XmlDocument.h"
 
 #include <string_view>
 #include <utility>
@@ -8,21 +8,21 @@
 
 namespace {
 
-bool SurvivesEncoding(const TJvSimpleXML& document, const std::string& name) {
+bool SurvivesEncoding(const contacts::XmlDocument& document, const std::string& name) {
     return document.EncodeText(name) == name;
 }
 
 // A tree of the kind a round trip must give back unchanged: no names that escaping
 // changes (names are read as they stand), no text run among other children (it gains
 // the indentation around it).
-bool IsPlain(const TJvSimpleXML& document) {
-    std::vector<const TJvSimpleXMLElem*> stack{&document.Root()};
+bool IsPlain(const contacts::XmlDocument& document) {
+    std::vector<const contacts::XmlNode*> stack{&document.Root()};
     while (!stack.empty()) {
-        const TJvSimpleXMLElem* node = stack.back();
+        const contacts::XmlNode* node = stack.back();
         stack.pop_back();
-        if (node->Kind() == TJvSimpleXMLElemKind::Text)
+        if (node->Kind() == contacts::XmlNodeKind::Text)
             return false;
-        if (node->Kind() != TJvSimpleXMLElemKind::Classic)
+        if (node->Kind() != contacts::XmlNodeKind::Element)
             continue;
         if (!SurvivesEncoding(document, node->Name()) || !SurvivesEncoding(document, node->NameSpace()))
             return false;
@@ -32,16 +32,16 @@ bool IsPlain(const TJvSimpleXML& document) {
     return true;
 }
 
-std::string DescribeProps(const TJvSimpleXMLElem& node) {
+std::string DescribeProps(const contacts::XmlNode& node) {
     std::string out;
-    if (const TJvSimpleXMLProps* props = node.PropertiesOrNull()) {
-        for (const TJvSimpleXMLProp* p = props->First(); p != nullptr; p = TJvSimpleXMLProps::Next(*p))
+    if (const contacts::XmlAttributes* props = node.PropertiesOrNull()) {
+        for (const contacts::XmlAttribute* p = props->First(); p != nullptr; p = contacts::XmlAttributes::Next(*p))
             out += p->NameSpace() + ":" + p->Name() + "=" + p->Value() + "\n";
     }
     return out;
 }
 
-std::string Differs(const TJvSimpleXMLElem& a, const TJvSimpleXMLElem& b) {
+std::string Differs(const contacts::XmlNode& a, const contacts::XmlNode& b) {
     if (a.Kind() != b.Kind())
         return "kind";
     if (a.Name() != b.Name() || a.NameSpace() != b.NameSpace())
@@ -52,16 +52,16 @@ std::string Differs(const TJvSimpleXMLElem& a, const TJvSimpleXMLElem& b) {
         return "attributes of " + a.FullName();
     if (a.ChildCount() != b.ChildCount())
         return "child count of " + a.FullName();
-    if (a.Kind() == TJvSimpleXMLElemKind::Header) {
-        const auto& ha = static_cast<const TJvSimpleXMLElemHeader&>(a);
-        const auto& hb = static_cast<const TJvSimpleXMLElemHeader&>(b);
+    if (a.Kind() == contacts::XmlNodeKind::Declaration) {
+        const auto& ha = static_cast<const contacts::XmlDeclaration&>(a);
+        const auto& hb = static_cast<const contacts::XmlDeclaration&>(b);
         if (ha.Version() != hb.Version() || ha.Encoding() != hb.Encoding() || ha.StandAlone() != hb.StandAlone())
             return "declaration";
     }
     return {};
 }
 
-std::string CompareTrees(const TJvSimpleXML& first, const TJvSimpleXML& second) {
+std::string CompareTrees(const contacts::XmlDocument& first, const contacts::XmlDocument& second) {
     if (first.Prolog().Count() != second.Prolog().Count())
         return "prolog length";
     for (int i = 0; i < first.Prolog().Count(); ++i) {
@@ -69,7 +69,7 @@ std::string CompareTrees(const TJvSimpleXML& first, const TJvSimpleXML& second) 
         if (!d.empty())
             return "prolog: " + d;
     }
-    std::vector<std::pair<const TJvSimpleXMLElem*, const TJvSimpleXMLElem*>> stack{{&first.Root(), &second.Root()}};
+    std::vector<std::pair<const contacts::XmlNode*, const contacts::XmlNode*>> stack{{&first.Root(), &second.Root()}};
     while (!stack.empty()) {
         auto [a, b] = stack.back();
         stack.pop_back();
@@ -86,28 +86,28 @@ std::string CompareTrees(const TJvSimpleXML& first, const TJvSimpleXML& second) 
 
 std::string CheckReader(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    TJvSimpleXML first;
+    contacts::XmlDocument first;
     first.SetIndentString("    ");
     try {
         first.ReadDocument(bytes);
-    } catch (const EJvSimpleXMLError&) {
+    } catch (const contacts::XmlError&) {
         return {}; // refusing malformed bytes is fine; any other exception is a fault
     }
     const std::string written = first.WriteDocumentToString();
-    TJvSimpleXML second;
+    contacts::XmlDocument second;
     second.SetIndentString("    ");
     try {
         second.ReadDocument(written);
-    } catch (const EJvSimpleXMLError& e) {
+    } catch (const contacts::XmlError& e) {
         return std::string("what was written does not read back: ") + e.what() + "\n" + written;
     }
     const std::string rewritten = second.WriteDocumentToString();
     if (!IsPlain(first)) {
         // Whatever changes on the way, what is written must keep reading back.
-        TJvSimpleXML third;
+        contacts::XmlDocument third;
         try {
             third.ReadDocument(rewritten);
-        } catch (const EJvSimpleXMLError& e) {
+        } catch (const contacts::XmlError& e) {
             return std::string("what was written a second time does not read back: ") + e.what() + "\n" + rewritten;
         }
         return {};

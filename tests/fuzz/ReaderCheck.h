@@ -1,5 +1,5 @@
 // The property the reader's fuzz target checks, shared with the replay of its seed corpus:
-// reading arbitrary bytes either fails with EJvSimpleXMLError or gives a tree that is
+// reading arbitrary bytes either fails with contacts::XmlError or gives a tree that is
 // written and read again without error, and, for a tree whose names escaping leaves alone
 // and without text runs among other children, into the same tree, which is written again
 // into the same bytes.

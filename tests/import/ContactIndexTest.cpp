@@ -12,14 +12,14 @@ namespace {
 
 // The duplicate search as a plain pass over the root's children, rule by rule: the oracle
 // that the index must agree with.
-int LinearFind(const TJvSimpleXMLElem& root, const std::string& fullName8, const std::string& fileAs8) {
+int LinearFind(const contacts::XmlNode& root, const std::string& fullName8, const std::string& fileAs8) {
     const int count = root.ChildCount();
     for (int i = 0; i < count; ++i) {
         std::string field = "FullName";
-        const TJvSimpleXMLElem* candidate = root.ChildAt(i);
-        if (const TJvSimpleXMLElem* f = candidate->FindChild("name_olfieldname"))
+        const contacts::XmlNode* candidate = root.ChildAt(i);
+        if (const contacts::XmlNode* f = candidate->FindChild("name_olfieldname"))
             field = f->Value();
-        const TJvSimpleXMLElem* name = candidate->FindChild("name");
+        const contacts::XmlNode* name = candidate->FindChild("name");
         if (name == nullptr || !IsNotBlank(std::string_view(name->Value())))
             continue;
         std::string other;
@@ -35,8 +35,8 @@ int LinearFind(const TJvSimpleXMLElem& root, const std::string& fullName8, const
     return -1;
 }
 
-TJvSimpleXMLElem& AddCandidate(TJvSimpleXMLElem& root, const std::string& elementName,
-                               std::vector<std::pair<std::string, std::string>> children) {
+contacts::XmlNode& AddCandidate(contacts::XmlNode& root, const std::string& elementName,
+                                std::vector<std::pair<std::string, std::string>> children) {
     auto& element = root.AddChild(elementName);
     for (const auto& [name, value] : children)
         element.AddChildWithValue(name, value);
@@ -64,7 +64,7 @@ protected:
         index.Build(root);
     }
 
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     ContactIndex index;
 };
 
@@ -132,7 +132,7 @@ public:
         return name;
     }
 
-    void Fill(TJvSimpleXMLElem& element) {
+    void Fill(contacts::XmlNode& element) {
         static const char* const fields[] = {"FullName", "FileAs", "fullname", "", "Other", "FILEAS"};
         const int names = Pick(5) == 0 ? 0 : 1 + Pick(2);
         const bool withField = Pick(3) == 0;
@@ -146,7 +146,7 @@ public:
             element.AddChildWithValue("email", Name());
     }
 
-    void Document(TJvSimpleXMLElem& root) {
+    void Document(contacts::XmlNode& root) {
         for (int n = Pick(40); n > 0; --n)
             Fill(root.AddChild(Pick(5) == 0 ? "group" : "contact"));
     }
@@ -160,7 +160,7 @@ private:
 TEST(DuplicateSearchDifferential, IndexAgreesWithTheLinearPass) {
     for (unsigned seed = 1; seed <= 200; ++seed) {
         RandomDocuments random(seed);
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         auto& root = document.Root();
         random.Document(root);
         ContactIndex index;

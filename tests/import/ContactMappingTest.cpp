@@ -59,7 +59,7 @@ TEST(StripAddressFromDisplayName, Table) {
 }
 
 // The email children as "text|name" lines.
-std::vector<std::string> Emails(TJvSimpleXMLElem& contact) {
+std::vector<std::string> Emails(contacts::XmlNode& contact) {
     std::vector<std::string> lines;
     for (const ChildView& child : Children(contact))
         if (child.Name == "email")
@@ -94,7 +94,7 @@ TEST(AddEmails, SuffixTable) {
             if (row.Names[k])
                 contact.Set(display[k], row.Names[k]);
         }
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         auto& element = document.Root().AddChild("contact");
         AddEmails(contact, true, element, false);
         EXPECT_EQ(Emails(element), row.Expected) << row.Title;
@@ -106,7 +106,7 @@ TEST(AddEmails, UseEmailNamesByAddressAndNeverReadsDisplayNames) {
     contact.Set(P::Email1Address, u"a@b.c");
     contact.Set(P::Email2Address, u"a@b.c");
     contact.Set(P::Email1DisplayName, u"Ann");
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     auto& element = document.Root().AddChild("contact");
     AddEmails(contact, true, element, true);
     EXPECT_EQ(Emails(element), (std::vector<std::string>{"a@b.c|a@b.c", "a@b.c|a@b.c #2"}));
@@ -116,7 +116,7 @@ TEST(AddEmails, UseEmailNamesByAddressAndNeverReadsDisplayNames) {
 TEST(AddEmails, WithoutEmailOnePlaceholderWhateverTheOption) {
     for (bool useEmail : {false, true}) {
         RecordingContact contact;
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         auto& element = document.Root().AddChild("contact");
         AddEmails(contact, false, element, useEmail);
         EXPECT_EQ(Emails(element), std::vector<std::string>{"no email|no email"});
@@ -128,7 +128,7 @@ TEST(AddEmails, TextsAreConvertedAndUntrimmed) {
     RecordingContact contact;
     contact.Set(P::Email1Address, u" \u00E9@x ");
     contact.Set(P::Email1DisplayName, u"\u0418\u0432\u0430\u043D ( \u00E9@x )");
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     auto& element = document.Root().AddChild("contact");
     AddEmails(contact, true, element, false);
 #ifdef _WIN32
@@ -146,7 +146,7 @@ TEST(AddEmails, AddressesTheDocumentCannotHoldAsTheyAreAreLeftOutAndGivenBack) {
     contact.Set(P::Email2Address, u"ren\u00E9e@x");
     contact.Set(P::Email3Address, std::u16string(u"a\0b@x", 5));
     contact.Set(P::Email2DisplayName, u"Ren\u00E9e");
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     auto& element = document.Root().AddChild("contact");
     const std::vector<std::u16string> leftOut = AddEmails(contact, true, element, false);
     EXPECT_EQ(Emails(element), std::vector<std::string>{"ren\xE9"
@@ -172,7 +172,7 @@ TEST(DocumentText, ControlCharactersNeverReachTheDocument) {
                                 u"1 Main\x0CSt");
     contact.Set(P::HomeTelephoneNumber, std::u16string(u"01\0 23", 6));
     contact.Set(P::MobileTelephoneNumber, std::u16string(u"\0\x07", 2));
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     auto& element = document.Root().AddChild("contact");
     AddEmails(contact, true, element, false);
     AddAddress(contact, element);
@@ -189,7 +189,7 @@ std::pair<std::string, std::vector<ContactProperty>> RunAddAddress(const char16_
     RecordingContact contact;
     contact.Set(P::HomeAddress, home);
     contact.Set(P::BusinessAddress, work);
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     auto& element = document.Root().AddChild("contact");
     AddAddress(contact, element);
     std::string text = "-";
@@ -249,7 +249,7 @@ TEST(AddPhones, FirstThreeNonBlankInTableOrderAndNoFurtherReads) {
             contact.Set(order[i], u"  "); // blank-only values are skipped and not counted
         for (int i : row.Filled)
             contact.Set(order[i], u"v" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
-        TJvSimpleXML document;
+        contacts::XmlDocument document;
         auto& element = document.Root().AddChild("contact");
         AddPhones(contact, element);
         std::vector<std::string> phones;
@@ -263,7 +263,7 @@ TEST(AddPhones, FirstThreeNonBlankInTableOrderAndNoFurtherReads) {
 TEST(AddPhones, NumberIsWrittenUntrimmed) {
     RecordingContact contact;
     contact.Set(P::CarTelephoneNumber, u" +1 (555) 0100\t");
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     auto& element = document.Root().AddChild("contact");
     AddPhones(contact, element);
     ASSERT_EQ(Children(element).size(), 1u);

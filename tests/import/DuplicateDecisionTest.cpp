@@ -12,18 +12,18 @@ TEST(DuplicateMemory, Table) {
     struct Row {
         Remembered Before;                   // set by a first question answered with Apply for all
         std::vector<DuplicateReply> Answers; // empty: no question expected
-        DuplicateAction Expected;
+        DuplicateAnswer Expected;
         Remembered After;
     };
     const Row rows[] = {
-        {Yes, {}, DuplicateAction::Overwrite, Yes},
-        {No, {}, DuplicateAction::Skip, No},
-        {{}, {{Yes, false}}, DuplicateAction::Overwrite, {}},
-        {{}, {{No, false}}, DuplicateAction::Skip, {}},
-        {{}, {{Yes, true}}, DuplicateAction::Overwrite, Yes},
-        {{}, {{No, true}}, DuplicateAction::Skip, No},
-        {{}, {{Cancel, false}}, DuplicateAction::Cancel, {}},
-        {{}, {{Cancel, true}}, DuplicateAction::Cancel, {}}, // Cancel is never remembered
+        {Yes, {}, DuplicateAnswer::Overwrite, Yes},
+        {No, {}, DuplicateAnswer::Skip, No},
+        {{}, {{Yes, false}}, DuplicateAnswer::Overwrite, {}},
+        {{}, {{No, false}}, DuplicateAnswer::Skip, {}},
+        {{}, {{Yes, true}}, DuplicateAnswer::Overwrite, Yes},
+        {{}, {{No, true}}, DuplicateAnswer::Skip, No},
+        {{}, {{Cancel, false}}, DuplicateAnswer::Cancel, {}},
+        {{}, {{Cancel, true}}, DuplicateAnswer::Cancel, {}}, // Cancel is never remembered
     };
     for (const auto& row : rows) {
         DuplicateMemory memory;

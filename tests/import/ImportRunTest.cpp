@@ -2,9 +2,9 @@
 
 #include "TestSupport.h"
 #include "fake/FakeOutlook.h"
-#include "outlook/FolderTree.h"
 
-#include "SilentFolderPage.h"
+#include "ImportAll.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,37 +17,33 @@ namespace {
 using Lines = std::vector<std::string>;
 using outlook::fake::FakeOutlook;
 
-// A temporary CONTACTS.XML, removed with the test.
+// A CONTACTS.XML in a folder of its own, removed with the test.
 class TempFile {
 public:
-    explicit TempFile(const std::string& bytes) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("kvx_import_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".XML");
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    std::string Path() const { return path_.string(); }
+    explicit TempFile(const std::string& bytes) { std::ofstream(Path(), std::ios::binary) << bytes; }
+    std::string Path() const { return folder_.File("CONTACTS.XML"); }
 
 private:
-    std::filesystem::path path_;
+    kvxtest::TempFolder folder_;
 };
 
 class ImportRunTest : public ::testing::Test {
 protected:
-    // Builds the in-memory Outlook and the folder tree as the folders page does (all ticked).
+    // Builds the in-memory Outlook and lists its contact folders, all of them chosen as
+    // the folders page ticks them.
     void Load(std::string_view description) {
         outlook_ = std::make_unique<FakeOutlook>(outlook::fake::ParseOutlookDescription(description));
-        outlook::ContactFolderTree tree(*outlook_, tree_, folderPage_, folderState_);
-        tree.FillFoldersTree();
+        outlook_->Connect();
+        session_ = outlook_->Session();
+        folders_ = kvxtest::AllContactFolders(*session_);
         outlook_->ClearLog();
     }
 
-    // One run over the folders ticked now, as Proceed starts it.
+    // One run over the folders chosen now, as Proceed starts it.
     ImportOutcome Run() {
         sink_.Lines.clear();
-        request_.Folders = TickedFolders(tree_);
-        return ImportContacts(document_, folderState_.OutlookSession.get(), request_, sink_);
+        request_.Folders = folders_;
+        return ImportContacts(document_, session_.get(), request_, sink_);
     }
 
     std::vector<std::string> RootNames() const {
@@ -57,13 +53,12 @@ protected:
         return names;
     }
 
-    TJvSimpleXML document_;
-    outlook::MemoryCheckTree tree_;
+    contacts::XmlDocument document_;
+    std::vector<outlook::FolderIds> folders_;
     ImportRequest request_;
     ScriptedSink sink_;
-    kvxtest::SilentFolderPage folderPage_;
-    outlook::FolderPageState folderState_;
     std::unique_ptr<FakeOutlook> outlook_;
+    std::shared_ptr<outlook::NameSpace> session_;
 };
 
 void ExpectOutcome(const ImportOutcome& outcome, ImportResult result, int added, int overwritten) {
@@ -139,7 +134,7 @@ TEST_F(ImportRunTest, ThreeAddedAndOneOverwrittenGiveTheTwelveLineLog) {
     EXPECT_EQ(first[2].Attribute("name"), "Home");
 }
 
-TEST_F(ImportRunTest, NothingImportedShowsTheBoxAndSkipsUnusableNodes) {
+TEST_F(ImportRunTest, NothingImportedShowsTheBoxAndSkipsFoldersNotFound) {
     Load(R"(store "Personal Folders"
   folder "Contacts" IPF.Contact
     contact
@@ -147,12 +142,9 @@ TEST_F(ImportRunTest, NothingImportedShowsTheBoxAndSkipsUnusableNodes) {
       Email1Address "ann@x"
     folder "Sub" IPF.Contact
 )");
-    auto& tree = tree_;
-    ASSERT_EQ(tree.Count(), 2);
-    tree.SetChecked(tree.NodeAt(0), false); // its ticked child still counts
-    auto gone = std::make_unique<outlook::TFolderIds>(outlook::TFolderIds{u"nope", u"nope", u"\\Gone"});
-    tree.SetChecked(tree.AddNode({}, "Gone", std::move(gone)), true);
-    tree.SetChecked(tree.AddNode({}, "Released", nullptr), true);
+    ASSERT_EQ(folders_.size(), 2u);
+    folders_.erase(folders_.begin()); // its child still counts
+    folders_.push_back({u"nope", u"nope", u"\\Gone"});
 
     ExpectOutcome(Run(), ImportResult::NothingImported, 0, 0);
     EXPECT_EQ(sink_.Lines, (Lines{"Folder \\Personal Folders\\Contacts\\Sub :", "--> New : 0, Overwrote : 0", ""}));
@@ -263,8 +255,8 @@ TEST_F(ImportRunTest, SecondProceedAfterACancelReloadsTheFile) {
     EXPECT_EQ(sink_.Asked, (Lines{"The contact ann already exists.", "The contact Zed already exists.",
                                   "The contact ann already exists.", "The contact Zed already exists."}));
     EXPECT_EQ(sink_.Lines, (Lines{"Folder \\Personal Folders\\Contacts :", "--> New : 0, Overwrote : 0", ""}));
-    TJvSimpleXML stored;
-    stored.LoadDocumentFile(file.Path());
+    contacts::XmlDocument stored;
+    stored.ReadDocumentFile(file.Path());
     EXPECT_EQ(document_.WriteDocumentToString(), stored.WriteDocumentToString());
 }
 
@@ -305,7 +297,7 @@ TEST_F(ImportRunTest, AnUnreadableFileEndsTheRunWithAnEmptyLog) {
     Load(R"(store "Personal Folders"
   folder "Contacts" IPF.Contact
 )");
-    EXPECT_THROW(Run(), EFOpenError);
+    EXPECT_THROW(Run(), contacts::FileOpenError);
     EXPECT_TRUE(sink_.Lines.empty());
     EXPECT_EQ(outlook_->CallCount("NameSpace.GetFolderFromID"), 0);
 }
@@ -406,7 +398,6 @@ TEST_F(ImportRunTest, OutlookIsReadOnlyAsFarAsTheDecisionsNeed) {
                                                              {"Ann", "Email2Address"},
                                                              {"Ann", "FullName"},
                                                              {"Ann", "FileAs"},
-                                                             {"Ann", "FullName"},
                                                              {"Ann", "Email1Address"},
                                                              {"Ann", "Email2Address"},
                                                              {"Ann", "Email2DisplayName"},
@@ -425,8 +416,7 @@ TEST_F(ImportRunTest, OutlookIsReadOnlyAsFarAsTheDecisionsNeed) {
                                                              {"", "FullName"},
                                                              {"ANN", "Email1Address"},
                                                              {"ANN", "FullName"},
-                                                             {"ANN", "FileAs"},
-                                                             {"ANN", "FullName"}}));
+                                                             {"ANN", "FileAs"}}));
     // The skipped duplicate leaves no line and no count.
     EXPECT_EQ(sink_.Lines, (Lines{"Folder \\Personal Folders\\Contacts :", " - Adding contact Ann",
                                   "--> New : 1, Overwrote : 0", ""}));

@@ -5,7 +5,6 @@
 #include "import/ImportRun.h"
 
 #include "outlook/CodePage.h"
-#include "outlook/MemoryCheckTree.h"
 
 #include <gtest/gtest.h>
 
@@ -75,12 +74,12 @@ struct ChildView {
     }
 };
 
-inline std::vector<ChildView> Children(const TJvSimpleXMLElem& element) {
+inline std::vector<ChildView> Children(const contacts::XmlNode& element) {
     std::vector<ChildView> children;
     for (int i = 0; i < element.ChildCount(); ++i) {
-        const TJvSimpleXMLElem* child = element.ChildAt(i);
+        const contacts::XmlNode* child = element.ChildAt(i);
         ChildView view{child->Name(), child->Value(), {}};
-        if (const TJvSimpleXMLProps* props = child->PropertiesOrNull())
+        if (const contacts::XmlAttributes* props = child->PropertiesOrNull())
             for (int j = 0; j < props->Count(); ++j)
                 view.Attributes.emplace_back(props->Item(j)->Name(), props->Item(j)->Value());
         children.push_back(std::move(view));

@@ -135,7 +135,7 @@ TEST(FakeOutlook, FailsTheCallItWasToldTo) {
     }
     EXPECT_NO_THROW(stores->GetNext()); // only that occurrence
     EXPECT_NO_THROW(personal->Name());
-    EXPECT_THROW(personal->Name(), ERangeError);
+    EXPECT_THROW(personal->Name(), RangeError);
     EXPECT_EQ(outlook.Calls().back(), "MAPIFolder.Name"); // a failed call is logged too
 
     outlook.FailCall("ContactItem.Email1Address", FakeOutlook::kAlways, hresult::E_FAIL_, "Access denied.");

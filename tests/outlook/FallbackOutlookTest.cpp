@@ -1,7 +1,7 @@
 #include "outlook/FallbackOutlook.h"
 
 #include "fake/FakeOutlook.h"
-#include "fake/StoreDescription.h"
+#include "storedescription/StoreDescription.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fake/StoreDescription.h"
+#include "storedescription/StoreDescription.h"
 
 #include <gtest/gtest.h>
 

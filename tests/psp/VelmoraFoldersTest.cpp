@@ -1,6 +1,8 @@
 // The search for Velmora Data folders over a fake mount table and a temporary folder tree.
 #include "psp/VelmoraFolders.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,18 +18,8 @@ using psp::MountEntry;
 using psp::PosixFileSystem;
 using psp::VelmoraDataFolder;
 
-// A fresh folder below the system's temporary folder, removed with the fixture.
 class VelmoraFoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device seed;
-        root_ = fs::temp_directory_path() / ("kvx-psp-" + std::to_string(seed()) + std::to_string(seed()));
-        fs::create_directories(root_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
     std::string Folder(const std::string& relative) {
         fs::create_directories(root_ / relative);
         return (root_ / relative).string();
@@ -39,7 +31,8 @@ protected:
     }
     std::string Path(const std::string& relative) const { return (root_ / relative).string(); }
 
-    fs::path root_;
+    kvxtest::TempFolder temp_;
+    const fs::path root_ = temp_.Path();
     PosixFileSystem files_;
 };
 

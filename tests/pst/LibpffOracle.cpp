@@ -77,25 +77,6 @@ struct EntryDeleter {
 };
 using Entry = std::unique_ptr<libpff_record_entry_t, EntryDeleter>;
 
-// Counts the folders and items handled, for the watcher of the reading process.
-class Progress {
-public:
-    explicit Progress(const ProgressSink& sink) : sink_(sink) {}
-    void Step() {
-        ++done_;
-        Tick();
-    }
-    // A sign of work that is not a folder or an item: a read from the file.
-    void Tick() {
-        if (sink_)
-            sink_(done_);
-    }
-
-private:
-    const ProgressSink& sink_;
-    std::uint64_t done_ = 0;
-};
-
 #ifndef _WIN32
 // The data file as libpff's file I/O, reporting each read. Opening a file makes libpff
 // sort every folder's items into its item tree, which takes time in proportion to the
@@ -567,8 +548,7 @@ private:
 std::optional<std::uint32_t> NidOfEntryId(const std::vector<std::uint8_t>& id) {
     if (id.size() < 24)
         return std::nullopt;
-    return static_cast<std::uint32_t>(id[20] | (id[21] << 8) | (id[22] << 16) |
-                                      (static_cast<std::uint32_t>(id[23]) << 24));
+    return U32(id.data() + 20);
 }
 
 Item TopOfPersonalFolders(libpff_file_t* file, std::optional<std::uint32_t> subtreeNid) {

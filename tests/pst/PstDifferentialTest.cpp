@@ -4,11 +4,8 @@
 
 #include "fake/FakeOutlook.h"
 #include "outlook/CodePage.h"
-#include "outlook/FolderTree.h"
-#include "outlook/MemoryCheckTree.h"
+#include "outlook/ContactFolders.h"
 #include "outlook/pst/PstOutlook.h"
-
-#include "SilentFolderPage.h"
 
 #include <gtest/gtest.h>
 
@@ -105,10 +102,11 @@ TEST(PstDifferential, FolderTreeOfTheWorkedExampleAndItsIdsLeadBack) {
     psttest::ScratchDir dir;
     auto paths = psttest::WriteStores(dir, Description());
     auto app = pst::MakePstApplication(paths);
-    MemoryCheckTree tree;
-    kvxtest::SilentFolderPage view;
-    FolderPageState state;
-    ContactFolderTree(*app, tree, view, state).FillFoldersTree();
+    app->Connect();
+    const std::shared_ptr<NameSpace> session = app->Session();
+    const ContactFolderList found = ListContactFolders(*session);
+    ASSERT_TRUE(found.Complete);
+    const std::vector<ContactFolder>& folders = found.Folders;
 
     struct Row {
         const char* text;
@@ -124,22 +122,19 @@ TEST(PstDifferential, FolderTreeOfTheWorkedExampleAndItsIdsLeadBack) {
         {"L", -1, u"\\S\\L"},
         {"Address book", -1, u"\\Address book"},
     };
-    ASSERT_EQ(tree.Count(), static_cast<int>(std::size(expected)));
-    for (int i = 0; i < tree.Count(); ++i) {
+    ASSERT_EQ(folders.size(), std::size(expected));
+    for (std::size_t i = 0; i < folders.size(); ++i) {
         SCOPED_TRACE(i);
-        CheckTreeNode node = tree.NodeAt(i);
-        EXPECT_EQ(tree.Text(node), expected[i].text);
-        CheckTreeNode parent = tree.Parent(node);
-        EXPECT_EQ(parent, expected[i].parent < 0 ? CheckTreeNode{} : tree.NodeAt(expected[i].parent));
-        const TFolderIds* ids = tree.Record(node);
-        ASSERT_NE(ids, nullptr);
-        EXPECT_EQ(ids->FolderPath, expected[i].path);
-        auto folder = state.OutlookSession->GetFolderFromID(ids->EntryId, ids->StoreId);
+        EXPECT_EQ(folders[i].Text, expected[i].text);
+        EXPECT_EQ(folders[i].Parent, expected[i].parent);
+        const FolderIds& ids = folders[i].Ids;
+        EXPECT_EQ(ids.FolderPath, expected[i].path);
+        auto folder = session->GetFolderFromID(ids.EntryId, ids.StoreId);
         ASSERT_NE(folder, nullptr);
         EXPECT_EQ(Utf16ToUtf8(folder->Name()), expected[i].text);
         // Another store's id does not find the folder.
-        const TFolderIds* other = tree.Record(tree.NodeAt(i == 5 ? 0 : 5));
-        EXPECT_EQ(state.OutlookSession->GetFolderFromID(ids->EntryId, other->StoreId), nullptr);
+        const FolderIds& other = folders[i == 5 ? 0 : 5].Ids;
+        EXPECT_EQ(session->GetFolderFromID(ids.EntryId, other.StoreId), nullptr);
     }
 }
 

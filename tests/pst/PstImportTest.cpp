@@ -4,7 +4,6 @@
 
 #include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
-#include "outlook/MemoryCheckTree.h"
 #include "outlook/pst/PstOutlook.h"
 
 #include "ImportAll.h"
@@ -22,7 +21,7 @@ struct RunResult {
 };
 
 RunResult Import(OutlookApplication& app, bool useEmail) {
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     // Overwrites the first duplicate, keeps the second, and so on, never for all.
     kvxtest::RecordingSink sink([](std::size_t n) {
         return importer::DuplicateReply{n % 2 ? importer::DuplicateAnswer::Overwrite : importer::DuplicateAnswer::Skip,

@@ -42,6 +42,16 @@ pst::StoreSnapshot ReadBack(const Bytes& bytes) {
     return pst::DecodeSnapshot(pst::ReadStore(path));
 }
 
+// The store's one contact folder read with its item "Kept" alone, the damaged one counted
+// as left out.
+void ExpectOnlyKeptRead(const pst::StoreSnapshot& s) {
+    ASSERT_EQ(s.Root.Folders.size(), 1u);
+    const pst::SnapshotFolder& contacts = s.Root.Folders[0];
+    ASSERT_EQ(contacts.Items.size(), 1u);
+    EXPECT_EQ(contacts.Items[0].Get(ContactProperty::FullName), u"Kept");
+    EXPECT_EQ(contacts.SkippedItems, 1u);
+}
+
 // The first XBLOCK of the file made to list itself as its first data block.
 bool PointFirstDataTreeAtItself(Bytes& b) {
     for (std::size_t at = 0x4400; at + 64 <= b.size(); at += 64) {
@@ -67,12 +77,7 @@ TEST(PstReaderDamage, ADataTreeThatListsItselfCostsOnlyItsItem) {
         pstwriter::Folder{u"Contacts", u"IPF.Contact", {}, {Contact(std::u16string(20000, u'L')), Contact(u"Kept")}});
     Bytes bytes = pstwriter::WritePst(store);
     ASSERT_TRUE(PointFirstDataTreeAtItself(bytes));
-    pst::StoreSnapshot s = ReadBack(bytes);
-    ASSERT_EQ(s.Root.Folders.size(), 1u);
-    const pst::SnapshotFolder& contacts = s.Root.Folders[0];
-    ASSERT_EQ(contacts.Items.size(), 1u);
-    EXPECT_EQ(contacts.Items[0].Get(ContactProperty::FullName), u"Kept");
-    EXPECT_EQ(contacts.SkippedItems, 1u);
+    ExpectOnlyKeptRead(ReadBack(bytes));
 }
 
 // A page of the node B-tree whose entries lead back to itself, or to the block B-tree's
@@ -169,12 +174,7 @@ TEST(PstReaderDamage, ACompressedBlockThatDoesNotInflateRightCostsOnlyItsItem) {
         SCOPED_TRACE(c.name);
         Bytes b = original;
         c.damage(b);
-        pst::StoreSnapshot s = ReadBack(b);
-        ASSERT_EQ(s.Root.Folders.size(), 1u);
-        const pst::SnapshotFolder& contacts = s.Root.Folders[0];
-        ASSERT_EQ(contacts.Items.size(), 1u);
-        EXPECT_EQ(contacts.Items[0].Get(ContactProperty::FullName), u"Kept");
-        EXPECT_EQ(contacts.SkippedItems, 1u);
+        ExpectOnlyKeptRead(ReadBack(b));
     }
 }
 

@@ -8,17 +8,6 @@
 
 namespace psttest {
 
-ScratchDir::ScratchDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("kvx-pst-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 namespace {
 
 void DumpFolders(outlook::OutlookFolders& folders, int depth, bool allItems, std::ostringstream& out) {

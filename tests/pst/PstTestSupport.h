@@ -3,8 +3,9 @@
 #pragma once
 
 #include "PstWriter.h"
-#include "fake/StoreDescription.h"
+#include "TempFolder.h"
 #include "outlook/ObjectModel.h"
+#include "storedescription/StoreDescription.h"
 
 #include <filesystem>
 #include <string>
@@ -12,18 +13,7 @@
 
 namespace psttest {
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchDir = kvxtest::TempFolder;
 
 // Every store, folder (name, default item type, subfolder count) and item (contact or
 // not, every contact property) in walk order, one line each, as UTF-8. Without allItems,

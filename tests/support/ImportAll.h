@@ -1,16 +1,14 @@
 // The import of every contact folder of an Outlook into a new document, without a
-// window, as tests and benchmarks run it: the folders page's tree build with every folder
-// ticked, then one run.
+// window, as tests and benchmarks run it: the walk of the contact folders, every one of
+// them chosen as the folders page ticks them, then one run.
 #pragma once
 
 #include "import/ImportRun.h"
-#include "outlook/FolderTree.h"
-#include "outlook/MemoryCheckTree.h"
-
-#include "SilentFolderPage.h"
+#include "outlook/ContactFolders.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,22 +33,31 @@ private:
     Rule rule_;
 };
 
+// Every folder the walk found; none when it was cut short, as the folders page then
+// leaves every box unticked.
+inline std::vector<outlook::FolderIds> AllContactFolders(outlook::NameSpace& session) {
+    std::vector<outlook::FolderIds> folders;
+    const outlook::ContactFolderList found = outlook::ListContactFolders(session);
+    if (found.Complete)
+        for (const outlook::ContactFolder& folder : found.Folders)
+            folders.push_back(folder.Ids);
+    return folders;
+}
+
 struct ImportChoices {
     bool AddNoEmails = true;
     bool UseEmail = false;
 };
 
-inline importer::ImportOutcome ImportAll(outlook::OutlookApplication& application, TJvSimpleXML& document,
+inline importer::ImportOutcome ImportAll(outlook::OutlookApplication& application, contacts::XmlDocument& document,
                                          importer::ImportSink& sink, ImportChoices choices = {}) {
-    outlook::MemoryCheckTree tree;
-    SilentFolderPage page;
-    outlook::FolderPageState state;
-    outlook::ContactFolderTree(application, tree, page, state).FillFoldersTree();
+    application.Connect();
+    const std::shared_ptr<outlook::NameSpace> session = application.Session();
     importer::ImportRequest request;
-    request.Folders = importer::TickedFolders(tree);
+    request.Folders = AllContactFolders(*session);
     request.AddNoEmails = choices.AddNoEmails;
     request.UseEmail = choices.UseEmail;
-    return importer::ImportContacts(document, state.OutlookSession.get(), request, sink);
+    return importer::ImportContacts(document, session.get(), request, sink);
 }
 
 } // namespace kvxtest

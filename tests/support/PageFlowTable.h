@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ExampleContacts.h"
+#include "wizard/logic/WizardView.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,36 @@
 #include <string>
 #include <vector>
 
+namespace wizard {
+// Test messages name pages and dialog results by their numbers.
+inline std::ostream& operator<<(std::ostream& out, Page page) {
+    return out << static_cast<int>(page);
+}
+inline std::ostream& operator<<(std::ostream& out, ModalResult result) {
+    return out << static_cast<int>(result);
+}
+} // namespace wizard
+
 namespace kvxtest::flow {
 
-// The pages by index, as the wizard numbers them.
-enum : int { kWelcome, kTarget, kFolders, kPreferences, kProcess, kPreview, kSave, kCancelled, kFinished };
-inline constexpr int kYes = 6; // the Yes and No results of a message box
-inline constexpr int kNo = 7;
+using wizard::Page;
+inline constexpr Page kWelcome = Page::Welcome;
+inline constexpr Page kTarget = Page::Target;
+inline constexpr Page kFolders = Page::Folders;
+inline constexpr Page kPreferences = Page::Preferences;
+inline constexpr Page kProcess = Page::Process;
+inline constexpr Page kPreview = Page::Preview;
+inline constexpr Page kSave = Page::Save;
+inline constexpr Page kCancelled = Page::Cancelled;
+inline constexpr Page kFinished = Page::Finished;
+// The pages that Next walks through before the save, in order.
+inline constexpr Page kWalkedPages[] = {kWelcome, kTarget, kFolders, kPreferences, kProcess, kPreview, kSave};
+inline constexpr wizard::ModalResult kYes = wizard::ModalResult::Yes; // the answers of a question box
+inline constexpr wizard::ModalResult kNo = wizard::ModalResult::No;
 
 // What the window shows, read the same way from any harness.
 struct Shown {
-    int Page = -1;
+    wizard::Page Page = kWelcome;
     bool Open = true; // the main window is still open
     bool Header = true;
     std::string Bold, Regular;
@@ -39,7 +60,7 @@ class Driver {
 public:
     virtual ~Driver() = default;
     // Next until the page is reached, with a successful import on the way past page 4.
-    void GoTo(int page) {
+    void GoTo(wizard::Page page) {
         for (Shown s = State(); s.Page < page && s.Page < kSave; s = State()) {
             if (s.Page == kProcess && !s.NextEnabled)
                 Proceed();
@@ -61,7 +82,7 @@ public:
     virtual void TickShowFolderOnClose() = 0;
     // Scripts the folder browser's next answer: the scratch folder, or Cancel.
     virtual void AnswerFolder(bool chooseScratch) = 0;
-    virtual void AnswerYesNo(int answer) = 0;
+    virtual void AnswerYesNo(wizard::ModalResult answer) = 0;
     virtual Shown State() = 0;
     virtual std::string ScratchFolder() = 0;
     virtual std::string ContactsFolder() = 0;
@@ -71,7 +92,7 @@ public:
 };
 
 struct Expected {
-    int Page;
+    wizard::Page Page;
     bool Open = true;
     bool Header = true;
     const char* Bold = nullptr; // checked while the header band shows
@@ -96,7 +117,7 @@ struct Transition {
     Step Check; // further checks of the row, may be empty
 };
 
-inline Step To(int page) {
+inline Step To(wizard::Page page) {
     return [page](Driver& d) { d.GoTo(page); };
 }
 inline Step Then(Step a, Step b) {
@@ -112,7 +133,7 @@ inline const Step Proceed = [](Driver& d) { d.Proceed(); };
 inline const Step TickViewXml = [](Driver& d) { d.TickViewXml(); };
 inline const Step TickShowFolder = [](Driver& d) { d.TickShowFolderOnClose(); };
 inline const Step BrowseToScratch = [](Driver& d) { d.AnswerFolder(true); };
-inline Step Answer(int yesNo) {
+inline Step Answer(wizard::ModalResult yesNo) {
     return [yesNo](Driver& d) { d.AnswerYesNo(yesNo); };
 }
 
@@ -150,7 +171,7 @@ inline constexpr Expected kProcessFresh{kProcess, true, true, kProcessBold, kPro
 inline constexpr Expected kProcessDone{kProcess, true, true, kProcessBold, kProcessText};
 inline constexpr Expected kPreviewPage{kPreview, true, true, kPreviewBold, kPreviewText};
 inline constexpr Expected kSavePage{kSave, true, true, kSaveBold, kSaveText, true, true, true, true, "Save"};
-inline constexpr Expected EndPage(int page, bool open = true) {
+inline constexpr Expected EndPage(wizard::Page page, bool open = true) {
     return {page, open, false, nullptr, nullptr, false, false, false, false, nullptr, "Close", true};
 }
 
@@ -182,57 +203,58 @@ inline std::vector<Transition> Transitions() {
 
     return {
         {"0 Next", {}, Next, kTargetPage, {}},
-        {"1 Next in new-file mode", To(1), Next, kFoldersPage, {}},
+        {"1 Next in new-file mode", To(kTarget), Next, kFoldersPage, {}},
         {"1 Next in existing-file mode without a file",
-         Then(To(1), [](Driver& d) { d.ChooseExistingFile(); }),
+         Then(To(kTarget), [](Driver& d) { d.ChooseExistingFile(); }),
          Next,
          targetExistingMode,
          {}},
-        {"2 Next", To(2), Next, kPrefsPage, {}},
+        {"2 Next", To(kFolders), Next, kPrefsPage, {}},
         {"2 Next with every folder unticked",
-         Then(To(2), [](Driver& d) { d.UncheckAll(); }),
+         Then(To(kFolders), [](Driver& d) { d.UncheckAll(); }),
          Next,
          foldersNoneTicked,
          {}},
-        {"3 Next", To(3), Next, kProcessFresh,
+        {"3 Next", To(kPreferences), Next, kProcessFresh,
          [](Driver& d) {
              const Shown s = d.State();
              EXPECT_TRUE(s.ProcessEnabled);
              EXPECT_EQ(s.Log, kProcessIntro);
          }},
-        {"4 Next, cbViewXML ticked", Then(To(4), Then(Proceed, TickViewXml)), Next, kPreviewPage,
+        {"4 Next, cbViewXML ticked", Then(To(kProcess), Then(Proceed, TickViewXml)), Next, kPreviewPage,
          [](Driver& d) {
              EXPECT_EQ(d.State().Preview.rfind("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<contacts>", 0), 0u);
          }},
-        {"4 Next, cbViewXML not ticked", Then(To(4), Proceed), Next, kSavePage, {}},
-        {"5 Next", Then(Then(To(4), TickViewXml), To(5)), Next, kSavePage, {}},
-        {"6 Save, folder browser cancelled", Then(To(6), [](Driver& d) { d.AnswerFolder(false); }), Next, kSavePage,
+        {"4 Next, cbViewXML not ticked", Then(To(kProcess), Proceed), Next, kSavePage, {}},
+        {"5 Next", Then(Then(To(kProcess), TickViewXml), To(kPreview)), Next, kSavePage, {}},
+        {"6 Save, folder browser cancelled", Then(To(kSave), [](Driver& d) { d.AnswerFolder(false); }), Next, kSavePage,
          noFile},
-        {"6 Save into a folder without the file", Then(To(6), BrowseToScratch), Next, EndPage(kFinished), fileWritten},
-        {"6 Save, overwrite declined", Then(Then(To(6), PutOldFile), Then(BrowseToScratch, Answer(kNo))), Next,
+        {"6 Save into a folder without the file", Then(To(kSave), BrowseToScratch), Next, EndPage(kFinished),
+         fileWritten},
+        {"6 Save, overwrite declined", Then(Then(To(kSave), PutOldFile), Then(BrowseToScratch, Answer(kNo))), Next,
          kSavePage, fileKept},
-        {"6 Save, overwrite confirmed", Then(Then(To(6), PutOldFile), Then(BrowseToScratch, Answer(kYes))), Next,
+        {"6 Save, overwrite confirmed", Then(Then(To(kSave), PutOldFile), Then(BrowseToScratch, Answer(kYes))), Next,
          EndPage(kFinished), fileWritten},
-        {"1 Previous", To(1), Prev, kWelcomePage, {}},
-        {"2 Previous", To(2), Prev, kTargetPage, {}},
-        {"3 Previous", To(3), Prev, kFoldersPage, {}},
-        {"4 Previous", To(4), Prev, kPrefsPage, {}},
-        {"5 Previous keeps the run", Then(Then(To(4), TickViewXml), To(5)), Prev, kProcessDone,
+        {"1 Previous", To(kTarget), Prev, kWelcomePage, {}},
+        {"2 Previous", To(kFolders), Prev, kTargetPage, {}},
+        {"3 Previous", To(kPreferences), Prev, kFoldersPage, {}},
+        {"4 Previous", To(kProcess), Prev, kPrefsPage, {}},
+        {"5 Previous keeps the run", Then(Then(To(kProcess), TickViewXml), To(kPreview)), Prev, kProcessDone,
          [](Driver& d) {
              const Shown s = d.State();
              EXPECT_FALSE(s.ProcessEnabled);
              ASSERT_FALSE(s.Log.empty());
              EXPECT_EQ(s.Log.back(), "   Click on 'Next'.");
          }},
-        {"6 Previous, cbViewXML ticked", Then(Then(To(4), TickViewXml), To(6)), Prev, kPreviewPage, {}},
-        {"6 Previous, cbViewXML not ticked", To(6), Prev, kProcessDone, {}},
+        {"6 Previous, cbViewXML ticked", Then(Then(To(kProcess), TickViewXml), To(kSave)), Prev, kPreviewPage, {}},
+        {"6 Previous, cbViewXML not ticked", To(kSave), Prev, kProcessDone, {}},
         {"0 Cancel", {}, Cancel, EndPage(kCancelled), {}},
-        {"3 Cancel", To(3), Cancel, EndPage(kCancelled), {}},
-        {"6 Cancel", To(6), Cancel, EndPage(kCancelled), noFile},
-        {"7 Close", Then(To(3), Cancel), Cancel, EndPage(kCancelled, false), nothingOpened},
-        {"8 Close, cbShowFolderOnClose ticked", Then(Then(To(6), BrowseToScratch), Then(Next, TickShowFolder)), Cancel,
-         EndPage(kFinished, false), scratchOpened},
-        {"8 Close, cbShowFolderOnClose not ticked", Then(Then(To(6), BrowseToScratch), Next), Cancel,
+        {"3 Cancel", To(kPreferences), Cancel, EndPage(kCancelled), {}},
+        {"6 Cancel", To(kSave), Cancel, EndPage(kCancelled), noFile},
+        {"7 Close", Then(To(kPreferences), Cancel), Cancel, EndPage(kCancelled, false), nothingOpened},
+        {"8 Close, cbShowFolderOnClose ticked", Then(Then(To(kSave), BrowseToScratch), Then(Next, TickShowFolder)),
+         Cancel, EndPage(kFinished, false), scratchOpened},
+        {"8 Close, cbShowFolderOnClose not ticked", Then(Then(To(kSave), BrowseToScratch), Next), Cancel,
          EndPage(kFinished, false), nothingOpened},
     };
 }

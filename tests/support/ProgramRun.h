@@ -2,6 +2,9 @@
 // out, shell quoting, and the program's status and output.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,5 +54,16 @@ struct Result {
     std::string out;
     std::string err;
 };
+
+// Runs a shell command with `input` as its standard input and catches its outputs, in
+// files of `folder`.
+inline Result RunCaptured(const std::string& command, const std::filesystem::path& folder,
+                          const std::string& input = {}) {
+    const std::filesystem::path in = folder / "stdin", out = folder / "stdout", err = folder / "stderr";
+    WriteFile(in, input);
+    const int raw = std::system(
+        (command + " <" + Quote(in.string()) + " >" + Quote(out.string()) + " 2>" + Quote(err.string())).c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+}
 
 } // namespace kvxtest

@@ -96,15 +96,16 @@ int wmain(int argc, wchar_t** argv) {
         wizard::win32::test::Win32Harness w;
         const wchar_t* names[] = {L"page0-welcome", L"page1-target",  L"page2-folders",
                                   L"page3-options", L"page4-process", L"page5-preview"};
-        for (int page = pgWelcome; page <= pgPreview; ++page) {
-            if (page == pgPreview)
+        for (int index = 0; index <= static_cast<int>(Page::Preview); ++index) {
+            const Page page = static_cast<Page>(index);
+            if (page == Page::Preview)
                 w.Click("cbViewXML");
             w.GoTo(page);
-            if (page == pgProcess)
+            if (page == Page::Process)
                 w.Click("btnProcess");
-            shoot(w.form.Handle(), names[page]);
+            shoot(w.form.Handle(), names[index]);
         }
-        w.GoTo(pgSave);
+        w.GoTo(Page::Save);
         shoot(w.form.Handle(), L"page6-save");
         w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
         w.Click("btnNext");

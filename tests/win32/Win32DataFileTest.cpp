@@ -4,7 +4,7 @@
 #include "Win32Harness.h"
 
 #include "PstWriter.h"
-#include "wizard/win32/OutlookChoice.h"
+#include "app/OutlookChoice.h"
 
 #include <commctrl.h>
 
@@ -30,7 +30,7 @@ std::unique_ptr<outlook::OutlookApplication> MissingOutlook() {
     return live;
 }
 
-Win32Harness::OutlookMaker Choice(std::vector<std::string> files, bool liveThere) {
+Win32Harness::OutlookMaker Choice(std::vector<std::filesystem::path> files, bool liveThere) {
     return [files, liveThere](Win32Harness& h) {
         return ChooseOutlook(
             files,
@@ -70,12 +70,12 @@ std::vector<std::wstring> TreeTexts(HWND tree) {
 TEST(Win32DataFile, ANamedDataFileGivesTheExampleFileByteForByteWithoutAskingOutlook) {
     ExampleDataFile store;
     Win32Harness w(Choice({store.Path}, true));
-    w.GoTo(pgFolders);
+    w.GoTo(Page::Folders);
     EXPECT_EQ(TreeTexts(w.Get("jvtvFoldersTree")), std::vector<std::wstring>{L"Contacts"});
-    w.GoTo(pgSave);
+    w.GoTo(Page::Save);
     w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
     w.Click("btnNext");
-    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
     EXPECT_EQ(ReadBytes(w.temp.File("CONTACTS.XML")), kvxtest::kExampleContactsFile);
     EXPECT_EQ(w.outlook.CallCount("Application.Connect"), 0);
     EXPECT_TRUE(w.dialogs.OpenFileTitles.empty());
@@ -84,7 +84,7 @@ TEST(Win32DataFile, ANamedDataFileGivesTheExampleFileByteForByteWithoutAskingOut
 
 TEST(Win32DataFile, TheLiveOutlookServesWhenNoFileIsNamed) {
     Win32Harness w(Choice({}, true), kExampleStore);
-    w.GoTo(pgFolders);
+    w.GoTo(Page::Folders);
     EXPECT_EQ(TreeTexts(w.Get("jvtvFoldersTree")), std::vector<std::wstring>{L"Contacts"});
     EXPECT_EQ(w.outlook.CallCount("Application.Connect"), 1);
     EXPECT_TRUE(w.dialogs.OpenFileTitles.empty());
@@ -122,7 +122,7 @@ TEST(Win32DataFile, WithoutALiveOutlookTheUserPicksAFile) {
             EXPECT_EQ(w.dialogs.Messages[i].Icon, MsgIcon::Error);
         }
         if (c.Served) {
-            EXPECT_EQ(w.form.CurrentPage(), pgFolders);
+            EXPECT_EQ(w.form.CurrentPage(), Page::Folders);
             EXPECT_EQ(TreeTexts(w.Get("jvtvFoldersTree")), std::vector<std::wstring>{L"Contacts"});
             EXPECT_EQ(w.dialogs.Messages.size(), c.ReasonBoxes);
         } else {
@@ -165,18 +165,57 @@ TEST(Win32DataFile, ThePickerStartsInOutlooksFolderElseInDocuments) {
     }
 }
 
+// Cyrillic, Greek and CJK in one name: no ANSI code page spells it.
+const std::wstring kMixed = L"\u041A\u043E\u043D\u0442\u0430\u043A\u0442\u044B-\u0395\u03C0\u03B1\u03C6\u03AD\u03C2-"
+                            L"\u9023\u7D61\u5148";
+
 TEST(Win32DataFile, CommandLineFilesAreTheArgumentsAfterTheProgram) {
-    EXPECT_EQ(CommandLineFiles(L"kvx_importer.exe"), std::vector<std::string>{});
+    using Paths = std::vector<std::filesystem::path>;
+    EXPECT_EQ(CommandLineFiles(L"kvx_importer.exe"), Paths{});
     EXPECT_EQ(CommandLineFiles(L"\"C:\\Program Files\\kvx\\kvx_importer.exe\" a.pst \"My Files\\b.ost\" c.vcf"),
-              (std::vector<std::string>{"a.pst", "My Files\\b.ost", "c.vcf"}));
-    if (GetACP() == CP_UTF8)
-        GTEST_SKIP() << "every name is spelled in this code page";
-    try {
-        CommandLineFiles(L"kvx_importer.exe \u4e2d.pst");
-        ADD_FAILURE() << "an unspellable name was taken";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find(".pst: the name of this file cannot be spelled"), std::string::npos)
-            << error.what();
+              (Paths{L"a.pst", L"My Files\\b.ost", L"c.vcf"}));
+    // A name the code page cannot spell comes whole.
+    EXPECT_EQ(CommandLineFiles((L"kvx_importer.exe \"" + kMixed + L".pst\"").c_str()), Paths{kMixed + L".pst"});
+}
+
+// A data file and a vCard file whose folder and names mix scripts open, named on the
+// command line or picked: the names reach the reader program and the card reader whole.
+TEST(Win32DataFile, FilesNamedOutsideTheCodePageOpen) {
+    ExampleDataFile store;
+    const std::filesystem::path folder = std::filesystem::path(store.folder.Path()) / kMixed;
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path pst = folder / (kMixed + L".pst");
+    std::filesystem::copy_file(store.Path, pst);
+    const std::filesystem::path vcf = folder / (kMixed + L".vcf");
+    std::ofstream(vcf, std::ios::binary) << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nEMAIL:ann@example.com\r\n"
+                                            "END:VCARD\r\n";
+    const struct {
+        const char* Case;
+        std::filesystem::path File;
+        bool Named;
+    } cases[] = {
+        {"data file named", pst, true},
+        {"data file picked", pst, false},
+        {"vCard file named", vcf, true},
+        {"vCard file picked", vcf, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const std::wstring commandLine = L"kvx_importer.exe \"" + c.File.native() + L"\"";
+        Win32Harness w(c.Named ? Choice(CommandLineFiles(commandLine.c_str()), true) : Choice({}, false));
+        if (!c.Named)
+            w.dialogs.OpenFileAnswers.push_back(c.File.native());
+        w.GoTo(Page::Save);
+        w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
+        w.Click("btnNext");
+        ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
+        EXPECT_TRUE(w.dialogs.Messages.empty()) << ToUtf8(w.dialogs.Messages.front().Text);
+        const std::string saved = ReadBytes(w.temp.File("CONTACTS.XML"));
+        if (c.File == pst)
+            EXPECT_EQ(saved, kvxtest::kExampleContactsFile);
+        else
+            EXPECT_NE(saved.find("<name>Ann Lee</name>"), std::string::npos) << saved;
+        EXPECT_EQ(w.outlook.CallCount("Application.Connect"), 0);
     }
 }
 

@@ -4,8 +4,9 @@
 
 #include "ExampleContacts.h"
 #include "PageFlowTable.h"
+#include "ScriptedAnswers.h"
 #include "fake/FakeOutlook.h"
-#include "fake/StoreDescription.h"
+#include "storedescription/StoreDescription.h"
 #include "wizard/win32/Unit1.h"
 #include "wizard/win32/Win32Text.h"
 
@@ -30,47 +31,28 @@ struct ShownMessage {
 
 class ScriptedDialogs : public Win32Dialogs {
 public:
-    int MessageBox(HWND, const std::wstring& text, const std::wstring& caption, MsgIcon icon,
-                   MsgButtons buttons) override {
+    ModalResult MessageBox(HWND, const std::wstring& text, const std::wstring& caption, MsgIcon icon,
+                           MsgButtons buttons) override {
         Messages.push_back({text, caption, icon, buttons});
-        if (buttons == MsgButtons::Ok)
-            return mrOk;
-        if (YesNoAnswers.empty()) {
-            ADD_FAILURE() << "unscripted question: " << ToUtf8(text);
-            return mrNo;
-        }
-        const int answer = YesNoAnswers.front();
-        YesNoAnswers.pop_front();
-        return answer;
+        return kvxtest::AnswerMessageBox(YesNoAnswers, buttons, ToUtf8(text));
     }
     std::optional<std::wstring> OpenFile(HWND, const std::wstring& title, const std::wstring&,
                                          const std::wstring& fileName) override {
         OpenFileTitles.push_back(title);
         OpenFileNames.push_back(fileName);
-        return Next(OpenFileAnswers, "open-file dialog");
+        return OpenFileAnswers.Take("open-file dialog");
     }
     std::optional<std::wstring> BrowseForFolder(HWND, const std::wstring&, const std::wstring& initial) override {
         BrowserInitialFolders.push_back(initial);
-        return Next(FolderAnswers, "folder browser");
+        return FolderAnswers.Take("folder browser");
     }
     void OpenFolder(const std::wstring& path) override { OpenedFolders.push_back(path); }
     void OpenUrl(const std::wstring& url) override { OpenedUrls.push_back(url); }
 
     std::vector<ShownMessage> Messages;
-    std::deque<int> YesNoAnswers;
-    std::deque<std::optional<std::wstring>> OpenFileAnswers, FolderAnswers;
+    kvxtest::ScriptedAnswers<ModalResult> YesNoAnswers;
+    kvxtest::ScriptedAnswers<std::optional<std::wstring>> OpenFileAnswers, FolderAnswers;
     std::vector<std::wstring> OpenFileTitles, OpenFileNames, BrowserInitialFolders, OpenedFolders, OpenedUrls;
-
-private:
-    static std::optional<std::wstring> Next(std::deque<std::optional<std::wstring>>& answers, const char* what) {
-        if (answers.empty()) {
-            ADD_FAILURE() << "unscripted " << what;
-            return std::nullopt;
-        }
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
 };
 
 // A fresh folder under the system's temporary folder, removed with its content.
@@ -137,13 +119,18 @@ public:
     void Proceed() override { ClickIfUsable("btnProcess"); }
     void UncheckAll() override { ClickIfUsable("btnUncheckAll"); }
     void ChooseExistingFile() override { ClickIfUsable("rdAppend"); }
-    void TickViewXml() override { SendMessageW(Get("cbViewXML"), BM_SETCHECK, BST_CHECKED, 0); }
-    void TickShowFolderOnClose() override { SendMessageW(Get("cbShowFolderOnClose"), BM_SETCHECK, BST_CHECKED, 0); }
+    // Ticked as the user ticks them, so the window reports the change.
+    void TickViewXml() override { Tick("cbViewXML"); }
+    void TickShowFolderOnClose() override { Tick("cbShowFolderOnClose"); }
+    void Tick(const char* name) {
+        if (!Ticked(name))
+            Click(name);
+    }
     void AnswerFolder(bool chooseScratch) override {
         dialogs.FolderAnswers.push_back(chooseScratch ? std::optional<std::wstring>(FromAnsi(temp.Path()))
                                                       : std::nullopt);
     }
-    void AnswerYesNo(int answer) override { dialogs.YesNoAnswers.push_back(answer); }
+    void AnswerYesNo(ModalResult answer) override { dialogs.YesNoAnswers.push_back(answer); }
     kvxtest::flow::Shown State() override {
         kvxtest::flow::Shown s;
         s.Page = form.CurrentPage();

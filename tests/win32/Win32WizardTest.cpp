@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace wizard::win32::test {
 namespace {
@@ -51,7 +52,7 @@ TEST(Win32Wizard, TransitionTable) {
 
 TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
     Win32Harness w;
-    w.GoTo(pgFolders);
+    w.GoTo(Page::Folders);
     // The tree view holds the one contact folder, ticked as the logic left it.
     const HWND tree = w.Get("jvtvFoldersTree");
     ASSERT_EQ(TreeView_GetCount(tree), 1u);
@@ -59,7 +60,7 @@ TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
     const HTREEITEM contacts = TreeView_GetRoot(tree);
     EXPECT_EQ(TreeView_GetCheckState(tree, contacts), 1u);
     EXPECT_EQ(w.form.FoldersTree().Text(w.form.FoldersTree().NodeAt(0)), "Contacts");
-    EXPECT_THROW(w.form.FoldersTree().NodeAt(1), outlook::ERangeError);
+    EXPECT_THROW(w.form.FoldersTree().NodeAt(1), outlook::RangeError);
     // Unticking every folder disables Next; a tick in the control enables it again.
     w.Click("btnUncheckAll");
     EXPECT_EQ(TreeView_GetCheckState(tree, contacts), 0u);
@@ -68,7 +69,7 @@ TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
     w.form.Logic().jvtvFoldersTreeClick();
     EXPECT_TRUE(w.Enabled("btnNext"));
 
-    w.GoTo(pgProcess);
+    w.GoTo(Page::Process);
     w.Click("btnProcess");
     EXPECT_EQ(w.form.LogLines(),
               (std::vector<std::wstring>{L"Folder \\Contacts :", L" - Adding contact Ann Lee",
@@ -78,7 +79,7 @@ TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
 
     w.Click("cbViewXML");
     w.Click("btnNext");
-    ASSERT_EQ(w.form.CurrentPage(), pgPreview);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Preview);
     std::vector<std::wstring> preview = Split(FromAnsi(kvxtest::kExampleContactsFile));
     preview.pop_back(); // the file's last line break
     EXPECT_EQ(Split(w.Text("mXML")), preview);
@@ -86,10 +87,10 @@ TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
     EXPECT_FALSE(IsWindowVisible(w.Get("mLog")));
 
     w.Click("btnNext");
-    ASSERT_EQ(w.form.CurrentPage(), pgSave);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Save);
     w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
     w.Click("btnNext");
-    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
     EXPECT_EQ(ReadBytes(w.temp.File("CONTACTS.XML")), kvxtest::kExampleContactsFile);
 
     w.Click("cbShowFolderOnClose");
@@ -125,7 +126,7 @@ TEST(Win32Wizard, ExistingFileModeAsksThroughTheRealDialog) {
                "    <contact>\r\n        <name>Ann Lee</name>\r\n    </contact>\r\n"
                "    <contact>\r\n        <name>Bob Stone</name>\r\n    </contact>\r\n</contacts>\r\n";
     }
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     w.Click("rdAppend");
     ASSERT_TRUE(w.Ticked("rdAppend"));
     EXPECT_FALSE(w.Ticked("rdNew"));
@@ -133,7 +134,7 @@ TEST(Win32Wizard, ExistingFileModeAsksThroughTheRealDialog) {
     w.dialogs.OpenFileAnswers.push_back(FromAnsi(existing));
     w.Click("btnBrowse");
     EXPECT_EQ(w.Text("edtXMLFile"), FromAnsi(existing));
-    w.GoTo(pgProcess);
+    w.GoTo(Page::Process);
 
     TfrmContactExistsDlg& dlg = w.form.frmContactExistsDlg();
     std::vector<std::wstring> questions;
@@ -205,11 +206,11 @@ TEST(Win32Wizard, FailingSaveShowsTheErrorAndStaysOnTheSavePage) {
     Win32Harness w;
     // A folder where the file would go: the write fails.
     std::filesystem::create_directory(w.temp.File("CONTACTS.XML"));
-    w.GoTo(pgSave);
+    w.GoTo(Page::Save);
     w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
-    w.dialogs.YesNoAnswers.push_back(mrYes);
+    w.dialogs.YesNoAnswers.push_back(ModalResult::Yes);
     w.Click("btnNext");
-    EXPECT_EQ(w.form.CurrentPage(), pgSave);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Save);
     ASSERT_FALSE(w.dialogs.Messages.empty());
     const ShownMessage& error = w.dialogs.Messages.back();
     EXPECT_EQ(error.Caption, L"kvx_importer");
@@ -220,7 +221,7 @@ TEST(Win32Wizard, FailingSaveShowsTheErrorAndStaysOnTheSavePage) {
 
 TEST(Win32Wizard, KeyboardEscIsCancelAndTheFocusNeverLandsOnCancel) {
     Win32Harness w;
-    w.GoTo(pgFolders);
+    w.GoTo(Page::Folders);
     SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("btnNext")), TRUE);
     ASSERT_EQ(GetFocus(), w.Get("btnNext"));
     // Unticking every folder disables Next under the focus (the logic's own handler, since
@@ -230,12 +231,12 @@ TEST(Win32Wizard, KeyboardEscIsCancelAndTheFocusNeverLandsOnCancel) {
     EXPECT_NE(GetFocus(), w.Get("btnCancel"));
     const ControlDef* focused = w.form.RowOf(GetFocus());
     ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->Page, pgFolders) << focused->Name;
+    EXPECT_EQ(focused->Page, static_cast<int>(Page::Folders)) << focused->Name;
     // Esc through the dialog manager is a click on Cancel: the cancelled page.
     MSG esc{w.form.Handle(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
     esc.hwnd = GetFocus();
     EXPECT_TRUE(IsDialogMessageW(w.form.Handle(), &esc));
-    EXPECT_EQ(w.form.CurrentPage(), pgCancelled);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Cancelled);
 }
 
 // The real windows against the table the build wrote from the .ui file.
@@ -246,12 +247,12 @@ TEST(Win32Wizard, LayoutOfTheRealWindowsMatchesTheForm) {
     EXPECT_EQ(client.right, 427);
     EXPECT_EQ(client.bottom, 355);
     const ControlDef& pages = *kTForm1.Find("PageControl1");
-    for (int page : {pgWelcome, pgTarget}) {
+    for (const Page page : {Page::Welcome, Page::Target}) {
         w.GoTo(page);
         // Pages 0, 7 and 8 show no header band, so the page area starts higher by its height.
-        const int top = page == pgWelcome ? pages.Y - 49 : pages.Y;
+        const int top = page == Page::Welcome ? pages.Y - 49 : pages.Y;
         for (const ControlDef& row : kTForm1) {
-            if (row.Container || (row.Page >= 0 && row.Page != page))
+            if (row.Container || (row.Page >= 0 && row.Page != static_cast<int>(page)))
                 continue;
             SCOPED_TRACE(row.Name);
             const HWND control = w.Get(row.Name);
@@ -337,9 +338,9 @@ TEST(Win32Keyboard, FocusAndEnterAfterEachStep) {
         // Run with the main window active; returns what the modal windows were asked.
         std::function<void(Win32Harness&)> Steps;
         std::string Focus;
-        int PageAfterEnter; // kEnterTried: the steps tried Enter on the focused button
+        std::optional<Page> PageAfterEnter; // kEnterTried: the steps tried Enter on the focused button
     };
-    constexpr int kEnterTried = -1;
+    const std::optional<Page> kEnterTried;
     auto focusOn = [](Win32Harness& w, const char* name) {
         SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get(name)), TRUE);
     };
@@ -372,34 +373,34 @@ TEST(Win32Keyboard, FocusAndEnterAfterEachStep) {
              EXPECT_FALSE(IsWindowVisible(about.Handle()));
              focusOn(w, "btnNext");
          },
-         "btnNext", pgTarget},
+         "btnNext", Page::Target},
         // Proceed is disabled after the run under the focus, which moves on to the next
         // control in Tab order.
         {"after a run", kExampleStore, false,
          [&](Win32Harness& w) {
-             w.GoTo(pgProcess);
+             w.GoTo(Page::Process);
              focusOn(w, "btnProcess");
              PressKey(w.form.Handle(), VK_RETURN);
              EXPECT_FALSE(w.Enabled("btnProcess"));
          },
-         "cbViewXML", pgSave},
+         "cbViewXML", Page::Save},
         {"after a run with questions answered by Enter", kDuplicateStore, true,
          [&](Win32Harness& w) {
              TfrmContactExistsDlg& dlg = w.form.frmContactExistsDlg();
              ModalScript script(dlg.Handle(), {enter(dlg), enter(dlg)});
-             w.GoTo(pgProcess);
+             w.GoTo(Page::Process);
              focusOn(w, "btnProcess");
              PressKey(w.form.Handle(), VK_RETURN);
              EXPECT_EQ(script.Done(), 2u);
              EXPECT_FALSE(w.Enabled("btnProcess"));
          },
-         "cbViewXML", pgSave},
+         "cbViewXML", Page::Save},
         // A cancelled run leaves Proceed enabled and focused: Enter runs again.
         {"after a cancelled run", kDuplicateStore, true,
          [&](Win32Harness& w) {
              TfrmContactExistsDlg& dlg = w.form.frmContactExistsDlg();
              ModalScript script(dlg.Handle(), {[&] { PressKey(dlg.Handle(), VK_ESCAPE); }});
-             w.GoTo(pgProcess);
+             w.GoTo(Page::Process);
              focusOn(w, "btnProcess");
              PressKey(w.form.Handle(), VK_RETURN);
              EXPECT_EQ(script.Done(), 1u);
@@ -412,12 +413,12 @@ TEST(Win32Keyboard, FocusAndEnterAfterEachStep) {
         // Enter on Previous back to the first page: Previous is disabled under the focus.
         {"Previous to the first page", kExampleStore, false,
          [&](Win32Harness& w) {
-             w.GoTo(pgTarget);
+             w.GoTo(Page::Target);
              focusOn(w, "btnPrev");
              PressKey(w.form.Handle(), VK_RETURN);
-             ASSERT_EQ(w.form.CurrentPage(), pgWelcome);
+             ASSERT_EQ(w.form.CurrentPage(), Page::Welcome);
          },
-         "btnNext", pgTarget},
+         "btnNext", Page::Target},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -427,7 +428,7 @@ TEST(Win32Keyboard, FocusAndEnterAfterEachStep) {
                 << "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<contacts>\r\n    <contact>\r\n        "
                    "<name>Ann Lee</name>\r\n    </contact>\r\n    <contact>\r\n        <name>Bob "
                    "Stone</name>\r\n    </contact>\r\n</contacts>\r\n";
-            w.GoTo(pgTarget);
+            w.GoTo(Page::Target);
             w.Click("rdAppend");
             w.dialogs.OpenFileAnswers.push_back(FromAnsi(w.temp.File("CONTACTS.XML")));
             w.Click("btnBrowse");
@@ -444,22 +445,22 @@ TEST(Win32Keyboard, FocusAndEnterAfterEachStep) {
         if (c.PageAfterEnter != kEnterTried) {
             w.dialogs.FolderAnswers.push_back(std::nullopt);
             PressKey(w.form.Handle(), VK_RETURN);
-            EXPECT_EQ(w.form.CurrentPage(), c.PageAfterEnter);
+            EXPECT_EQ(w.form.CurrentPage(), *c.PageAfterEnter);
         }
     }
 }
 
 TEST(Win32Keyboard, EnterIsNextUnlessAnotherButtonHasTheFocus) {
     Win32Harness w;
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("rdNew")), TRUE);
     ASSERT_EQ(GetFocus(), w.Get("rdNew"));
     EXPECT_TRUE(PressKey(w.form.Handle(), VK_RETURN));
-    EXPECT_EQ(w.form.CurrentPage(), pgFolders);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Folders);
     // On a push button, Enter presses that button: Previous goes back.
     SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("btnPrev")), TRUE);
     EXPECT_TRUE(PressKey(w.form.Handle(), VK_RETURN));
-    EXPECT_EQ(w.form.CurrentPage(), pgTarget);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Target);
     // Tab follows the form's order: from Cancel into the page, at the selected radio button.
     SendMessageW(w.form.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Get("btnCancel")), TRUE);
     EXPECT_TRUE(PressKey(w.form.Handle(), VK_TAB));
@@ -489,11 +490,11 @@ TEST(Win32Dialogs, AboutSetsItsVersionOnceAndKeepsOpenForTheHomepage) {
         EXPECT_EQ(script.Done(), 2u);
     }
     EXPECT_EQ(versions, (std::vector<std::wstring>{L"Version 0.2.1", L"Version 0.2.1"}));
-    EXPECT_EQ(about.Tag, 1);
+    EXPECT_TRUE(about.VersionShown);
     EXPECT_EQ(w.dialogs.OpenedUrls,
               (std::vector<std::wstring>{L"https://homepage.test/kvx", L"https://homepage.test/kvx"}));
     EXPECT_FALSE(IsWindowVisible(about.Handle()));
-    EXPECT_EQ(w.form.CurrentPage(), pgWelcome);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Welcome);
 }
 
 TEST(Win32Dialogs, OverwriteQuestionAnswersEnterEscAndTheCloseBox) {
@@ -502,29 +503,29 @@ TEST(Win32Dialogs, OverwriteQuestionAnswersEnterEscAndTheCloseBox) {
     struct Case {
         const char* Name;
         std::function<void()> Answer;
-        int Result;
+        importer::DuplicateAnswer Result;
         bool ApplyForAll;
     };
     const std::vector<Case> cases = {
         // The first showing starts on the check box, where Enter answers No.
-        {"Enter on the check box", [&] { PressKey(dlg.Handle(), VK_RETURN); }, mrNo, false},
+        {"Enter on the check box", [&] { PressKey(dlg.Handle(), VK_RETURN); }, importer::DuplicateAnswer::Skip, false},
         {"tick, then Yes",
          [&] {
              SendMessageW(dlg.Control("cbKeepAnswer"), BM_CLICK, 0, 0);
              SendMessageW(dlg.Control("Button1"), BM_CLICK, 0, 0);
          },
-         mrYes, true},
+         importer::DuplicateAnswer::Overwrite, true},
         // The focus is back on Yes, where it was when the window closed: Enter answers Yes.
-        {"Enter again", [&] { PressKey(dlg.Handle(), VK_RETURN); }, mrYes, true},
-        {"Esc", [&] { PressKey(dlg.Handle(), VK_ESCAPE); }, mrCancel, true},
-        {"close box", [&] { SendMessageW(dlg.Handle(), WM_CLOSE, 0, 0); }, mrCancel, true},
+        {"Enter again", [&] { PressKey(dlg.Handle(), VK_RETURN); }, importer::DuplicateAnswer::Overwrite, true},
+        {"Esc", [&] { PressKey(dlg.Handle(), VK_ESCAPE); }, importer::DuplicateAnswer::Cancel, true},
+        {"close box", [&] { SendMessageW(dlg.Handle(), WM_CLOSE, 0, 0); }, importer::DuplicateAnswer::Cancel, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ModalScript script(dlg.Handle(), {c.Answer});
-        const TfrmContactExistsDlg::Answer answer = dlg.Ask("The contact Ann Lee already exists.");
+        const importer::DuplicateReply answer = dlg.Ask("The contact Ann Lee already exists.");
         EXPECT_EQ(script.Done(), 1u);
-        EXPECT_EQ(answer.Result, c.Result);
+        EXPECT_EQ(answer.Answer, c.Result);
         EXPECT_EQ(answer.ApplyForAll, c.ApplyForAll);
     }
     w.form.ClearApplyForAll();
@@ -574,7 +575,7 @@ void Pump() {
 
 TEST(Win32Tree, AMouseClickOnTheBoxTogglesItAndReachesThePageLogic) {
     Win32Harness w;
-    w.GoTo(pgFolders);
+    w.GoTo(Page::Folders);
     const HWND tree = w.Get("jvtvFoldersTree");
     const HTREEITEM item = TreeView_GetRoot(tree);
     RECT text{};
@@ -607,17 +608,17 @@ namespace wizard::win32::test {
 namespace {
 
 // Walks the main window through every page to the finished one, calling at each.
-void TickViewXmlAndWalk(Win32Harness& w, const std::function<void(int)>& at) {
+void TickViewXmlAndWalk(Win32Harness& w, const std::function<void(Page)>& at) {
     w.TickViewXml();
-    for (int page = pgWelcome; page <= pgSave; ++page) {
+    for (const Page page : kvxtest::flow::kWalkedPages) {
         w.GoTo(page);
         ASSERT_EQ(w.form.CurrentPage(), page);
         at(page);
     }
     w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
     w.Click("btnNext");
-    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
-    at(pgFinished);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
+    at(Page::Finished);
 }
 
 // What a control's text needs in its own font and with the flags its control draws with,
@@ -680,7 +681,7 @@ TEST(Win32Layout, EveryTextFitsItsControlInTheFontWineUses) {
                 if (std::string o = Overflow(window.Control(row.Name), row); !o.empty())
                     overflows.push_back(where + " " + form.Class + "." + o);
     };
-    TickViewXmlAndWalk(w, [&](int page) { check(w.form, kTForm1, "page " + std::to_string(page)); });
+    TickViewXmlAndWalk(w, [&](Page page) { check(w.form, kTForm1, "page " + std::to_string(static_cast<int>(page))); });
     Win32Harness cancelled;
     cancelled.Click("btnCancel");
     check(cancelled.form, kTForm1, "cancelled");

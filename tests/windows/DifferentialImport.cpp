@@ -1,10 +1,8 @@
 #include "DifferentialImport.h"
 
-#include "contacts/JvSimpleXml.h"
-#include "outlook/FolderTree.h"
-#include "outlook/MemoryCheckTree.h"
+#include "contacts/XmlDocument.h"
 
-#include "SilentFolderPage.h"
+#include "ImportAll.h"
 
 namespace kvxtest {
 
@@ -34,20 +32,17 @@ const std::vector<ImportCase>& DifferentialCases() {
 }
 
 std::string ImportToXml(outlook::OutlookApplication& application, const ImportCase& importCase) {
-    outlook::MemoryCheckTree tree;
-    SilentFolderPage folderView;
-    outlook::FolderPageState folderState;
-    outlook::ContactFolderTree(application, tree, folderView, folderState).FillFoldersTree();
+    application.Connect();
+    const std::shared_ptr<outlook::NameSpace> session = application.Session();
 
-    TJvSimpleXML document;
+    contacts::XmlDocument document;
     document.SetIndentString("    ");
     importer::ImportRequest request;
-    request.Folders = importer::TickedFolders(tree);
+    request.Folders = AllContactFolders(*session);
     request.AddNoEmails = importCase.AddNoEmails;
     request.UseEmail = importCase.UseEmail;
     Sink sink(importCase.Answer);
-    const importer::ImportOutcome outcome =
-        importer::ImportContacts(document, folderState.OutlookSession.get(), request, sink);
+    const importer::ImportOutcome outcome = importer::ImportContacts(document, session.get(), request, sink);
     std::string log = sink.Text;
     if (outcome.Result == importer::ImportResult::NothingImported)
         log += std::string("[box] ") + importer::kNothingToImportText + "\n";

@@ -1,6 +1,7 @@
 // kvx-import.exe run as a user runs it, against the fake Outlook registered as the
 // running Outlook of another process.
 #include "HostedOutlook.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -133,8 +134,8 @@ TEST_F(KvxImportTest, PrintGivesTheBytesOfTheInMemoryImportForEachChoice) {
 TEST_F(KvxImportTest, SavesTheSameBytesIntoTheOutputFolder) {
     const std::string description = Description();
     kvxtest::HostedOutlook outlook(description.c_str());
-    const std::wstring folder = TempFolder() + L"kvx-import-save-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
+    kvxtest::TempFolder temp;
+    const std::wstring folder = temp.Path().wstring();
     const std::wstring saved = folder + L"\\CONTACTS.XML";
 
     const Outcome run = RunKvxImport(L"--skip-without-email --duplicates overwrite -o \"" + folder + L"\"");
@@ -146,9 +147,6 @@ TEST_F(KvxImportTest, SavesTheSameBytesIntoTheOutputFolder) {
     EXPECT_EQ(again.Status, 4u);
     EXPECT_NE(again.Err.find("--force"), std::string::npos) << again.Err;
     EXPECT_EQ(ReadFile(saved), ExpectedXml("plain"));
-
-    DeleteFileW(saved.c_str());
-    RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(KvxImportTest, ListsTheContactFoldersOfTheRunningOutlook) {
@@ -167,7 +165,7 @@ TEST_F(KvxImportTest, ListsTheContactFoldersOfTheRunningOutlook) {
 }
 
 TEST_F(KvxImportTest, SelectsAFolderWhoseNameIsOutsideAscii) {
-    // The path arrives in the ANSI code page; the folder's name comes from Outlook as UTF-16.
+    // The path arrives as the command line's UTF-16; the folder's name comes from Outlook as UTF-16.
     kvxtest::HostedOutlook outlook(R"store(
 store "Personal Folders"
   folder "Família" IPF.Contact
@@ -196,8 +194,8 @@ TEST(KvxImportWithoutOutlookTest, ReportsThatOutlookCannotBeReached) {
 // files by kvx-pstwrite.exe, give the bytes that the native import gives for the same
 // stores in memory. No Outlook is registered while this runs.
 TEST(KvxImportDataFileTest, DataFilesGiveTheBytesOfTheInMemoryImport) {
-    const std::wstring folder = TempFolder() + L"kvx-import-files-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
+    kvxtest::TempFolder temp;
+    const std::wstring folder = temp.Path().wstring();
     const std::wstring first = folder + L"\\Outlook.pst", second = folder + L"\\Outlook-2.pst";
     const Outcome written =
         RunProgram(L"kvx-pstwrite.exe", L"\"" KVX_DIFFERENTIAL_DESCRIPTION_W L"\" \"" + first + L"\"");
@@ -227,10 +225,24 @@ TEST(KvxImportDataFileTest, DataFilesGiveTheBytesOfTheInMemoryImport) {
     EXPECT_EQ(none.Status, 3u);
     EXPECT_NE(none.Err.find("missing.pst"), std::string::npos) << none.Err;
     EXPECT_EQ(none.Out, "");
+}
 
-    DeleteFileW(first.c_str());
-    DeleteFileW(second.c_str());
-    RemoveDirectoryW(folder.c_str());
+// A vCard file and an output folder whose names no ANSI code page holds: the command
+// line reaches the program wide, and the names open as they are.
+TEST(KvxImportDataFileTest, NamesOutsideTheAnsiCodePage) {
+    kvxtest::TempFolder temp;
+    const std::wstring name = L"Контакты-Επαφές-連絡先";
+    const std::wstring card = temp.Path().wstring() + L"\\" + name + L".vcf";
+    const std::wstring output = temp.Path().wstring() + L"\\" + name;
+    ASSERT_TRUE(CreateDirectoryW(output.c_str(), nullptr));
+    std::ofstream(card.c_str(), std::ios::binary)
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana Lima\r\nEMAIL:ana@example.com\r\nEND:VCARD\r\n";
+
+    const Outcome listed = RunKvxImport(L"--list-folders \"" + card + L"\"");
+    EXPECT_EQ(listed.Status, 0u) << listed.Err;
+    const Outcome run = RunKvxImport(L"--duplicates cancel -o \"" + output + L"\" \"" + card + L"\"");
+    EXPECT_EQ(run.Status, 0u) << run.Err;
+    EXPECT_NE(ReadFile(output + L"\\CONTACTS.XML").find("<name>Ana Lima</name>"), std::string::npos);
 }
 
 } // namespace

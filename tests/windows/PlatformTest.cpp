@@ -4,6 +4,8 @@
 
 #include "contacts/FileSystem.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -68,30 +70,8 @@ std::string SystemReason(DWORD error) {
     return reason;
 }
 
-// A folder of its own under the temporary folder, removed with its files at the end.
 class WindowsFileSystem : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        folder_ = std::string(temp) + "kvx-fs-" + std::to_string(GetCurrentProcessId());
-        ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    }
-    void TearDown() override {
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((folder_ + "\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = found.cFileName;
-                if (name != "." && name != "..") {
-                    SetFileAttributesA((folder_ + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-                    DeleteFileA((folder_ + "\\" + name).c_str());
-                }
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryA(folder_.c_str());
-    }
     std::string Path(const char* name) const { return folder_ + "\\" + name; }
     int FileCount() const {
         int count = 0;
@@ -106,20 +86,21 @@ protected:
         return count;
     }
     static void Write(const std::string& path, const std::string& bytes) {
-        jvfs::TReplaceFileSink sink(path);
+        contacts::ReplacingFileSink sink(path);
         sink.Write(bytes.data(), bytes.size());
         sink.Commit();
     }
 
-    std::string folder_;
+    kvxtest::TempFolder temp_;
+    const std::string folder_ = temp_.Path().string();
 };
 
 TEST_F(WindowsFileSystem, WritesThenReplacesAFileAndReadsItBack) {
     const std::string path = Path("CONTACTS.XML");
     Write(path, "first\r\n");
-    EXPECT_EQ(jvfs::ReadWholeFile(path), "first\r\n");
+    EXPECT_EQ(contacts::ReadWholeFile(path), "first\r\n");
     Write(path, std::string(200000, '\xE9'));
-    EXPECT_EQ(jvfs::ReadWholeFile(path), std::string(200000, '\xE9'));
+    EXPECT_EQ(contacts::ReadWholeFile(path), std::string(200000, '\xE9'));
     EXPECT_EQ(FileCount(), 1);
 }
 
@@ -127,30 +108,30 @@ TEST_F(WindowsFileSystem, AnUncommittedWriteLeavesTheOldFileAndNoTemporaryFile) 
     const std::string path = Path("CONTACTS.XML");
     Write(path, "old");
     {
-        jvfs::TReplaceFileSink sink(path);
+        contacts::ReplacingFileSink sink(path);
         sink.Write("new", 3);
     }
-    EXPECT_EQ(jvfs::ReadWholeFile(path), "old");
+    EXPECT_EQ(contacts::ReadWholeFile(path), "old");
     EXPECT_EQ(FileCount(), 1);
 }
 
 TEST_F(WindowsFileSystem, FailuresNameTheFileAndTheSystemsReason) {
     const std::string missing = Path("missing.xml");
     try {
-        jvfs::ReadWholeFile(missing);
+        contacts::ReadWholeFile(missing);
         FAIL() << "read a file that does not exist";
-    } catch (const EFOpenError& e) {
+    } catch (const contacts::FileOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing + "\". " + SystemReason(ERROR_FILE_NOT_FOUND));
     }
 
     const std::string readOnly = Path("READONLY.XML");
     Write(readOnly, "kept");
     ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_THROW(jvfs::TReplaceFileSink{readOnly}, EFOpenError);
-    EXPECT_EQ(jvfs::ReadWholeFile(readOnly), "kept");
+    EXPECT_THROW(contacts::ReplacingFileSink{readOnly}, contacts::FileOpenError);
+    EXPECT_EQ(contacts::ReadWholeFile(readOnly), "kept");
 
     const std::string noFolder = Path("no-such-folder\\CONTACTS.XML");
-    EXPECT_THROW(jvfs::TReplaceFileSink{noFolder}, EFCreateError);
+    EXPECT_THROW(contacts::ReplacingFileSink{noFolder}, contacts::FileCreateError);
     EXPECT_EQ(FileCount(), 1);
 }
 

@@ -22,7 +22,7 @@ WizardRun RunWizard(const std::vector<std::string>& files) {
     });
     TForm1 form(shell, dataFiles, QString::fromLatin1(kHomepage));
     form.show();
-    while (form.CurrentPage() < pgProcess)
+    while (form.CurrentPage() < Page::Process)
         form.Controls().btnNext->click();
     form.Controls().btnProcess->click();
     WizardRun run;
@@ -30,8 +30,8 @@ WizardRun RunWizard(const std::vector<std::string>& files) {
         run.Log.push_back(line.toStdString());
     QTemporaryDir out;
     shell.FolderAnswers.push_back(out.path());
-    while (form.CurrentPage() < pgFinished) {
-        const int before = form.CurrentPage();
+    while (form.CurrentPage() < Page::Finished) {
+        const Page before = form.CurrentPage();
         form.Controls().btnNext->click();
         if (form.CurrentPage() == before) {
             ADD_FAILURE() << "stuck on page " << before;

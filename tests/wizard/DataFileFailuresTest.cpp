@@ -23,6 +23,24 @@ std::unique_ptr<outlook::OutlookApplication> OpenFiles(std::vector<std::string> 
     return outlook::files::MakeDataFileApplication(std::move(paths));
 }
 
+// The data files' Outlook as the wizard's program sets it up: the file picker answers
+// from picks (counting the questions), and each file's failure is told in shell's box.
+outlook::files::DataFileOutlook PickingOutlook(std::string folder,
+                                               kvxtest::ScriptedAnswers<std::optional<std::string>>& picks, int& asked,
+                                               ScriptedShell& shell, QWidget*& parent) {
+    return outlook::files::DataFileOutlook(
+        {}, std::move(folder),
+        [&picks, &asked] {
+            ++asked;
+            return picks.Take("file picker", std::nullopt);
+        },
+        OpenFiles,
+        [&shell, &parent](const std::string& reason) {
+            shell.MessageBox(parent, QString::fromStdString(reason), QString::fromLatin1(kApplicationTitle),
+                             MsgIcon::Error, MsgButtons::Ok);
+        });
+}
+
 // The bad files of the table, each with what its reason must say.
 struct BadFile {
     const char* Name;
@@ -88,7 +106,7 @@ TEST(DataFileFailures, ABadFileIsNamedWithItsReasonAndTheGoodOnesStay) {
         form.show();
         form.Controls().btnNext->click();
         form.Controls().btnNext->click();
-        ASSERT_EQ(form.CurrentPage(), pgFolders);
+        ASSERT_EQ(form.CurrentPage(), Page::Folders);
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(NodeTexts(form), std::vector<std::string>{"Friends"});
         EXPECT_TRUE(form.Controls().btnNext->isEnabled());
@@ -138,24 +156,12 @@ TEST(DataFileFailures, NoReadableFileEndsTheWizardWithEveryReason) {
 TEST(DataFileFailures, APickedBadFileIsExplainedAndTheDialogOpensAgain) {
     DataFiles files;
     ScriptedShell shell;
-    QWidget* parent = nullptr;
-    std::deque<std::string> picks = {files.Bad[2].Path, files.Bad[5].Path, files.Good};
+    kvxtest::ScriptedAnswers<std::optional<std::string>> picks;
+    picks.assign({files.Bad[2].Path, files.Bad[5].Path, files.Good});
     int asked = 0;
-    outlook::files::DataFileOutlook outlook(
-        {}, files.temp.filePath("no such folder").toStdString(),
-        [&]() -> std::optional<std::string> {
-            ++asked;
-            if (picks.empty())
-                return std::nullopt;
-            std::string next = picks.front();
-            picks.pop_front();
-            return next;
-        },
-        OpenFiles,
-        [&](const std::string& reason) {
-            shell.MessageBox(parent, QString::fromStdString(reason), QString::fromLatin1(kApplicationTitle),
-                             MsgIcon::Error, MsgButtons::Ok);
-        });
+    QWidget* parent = nullptr;
+    outlook::files::DataFileOutlook outlook =
+        PickingOutlook(files.temp.filePath("no such folder").toStdString(), picks, asked, shell, parent);
     TForm1 form(shell, outlook, QString::fromLatin1(kHomepage));
     parent = &form;
     form.show();
@@ -172,19 +178,11 @@ TEST(DataFileFailures, APickedBadFileIsExplainedAndTheDialogOpensAgain) {
 
     // Cancel after a bad pick is the old failure, with nothing more to list.
     ScriptedShell shell2;
-    std::deque<std::optional<std::string>> picks2 = {files.Bad[0].Path, std::nullopt};
-    outlook::files::DataFileOutlook cancelled(
-        {}, {},
-        [&]() {
-            auto next = picks2.front();
-            picks2.pop_front();
-            return next;
-        },
-        OpenFiles,
-        [&](const std::string& reason) {
-            shell2.MessageBox(nullptr, QString::fromStdString(reason), QString::fromLatin1(kApplicationTitle),
-                              MsgIcon::Error, MsgButtons::Ok);
-        });
+    kvxtest::ScriptedAnswers<std::optional<std::string>> picks2;
+    picks2.assign({files.Bad[0].Path, std::nullopt});
+    int asked2 = 0;
+    QWidget* noParent = nullptr;
+    outlook::files::DataFileOutlook cancelled = PickingOutlook({}, picks2, asked2, shell2, noParent);
     TForm1 form2(shell2, cancelled, QString::fromLatin1(kHomepage));
     form2.show();
     form2.Controls().btnNext->click();
@@ -237,7 +235,7 @@ TEST(DataFileFailures, WarningsAreShownAfterTheTreeAndAfterTheRun) {
     // The live Outlook reports no files: its failure box is the one line.
     WizardHarness w;
     w.outlook.FailCall("Application.Connect", outlook::fake::FakeOutlook::kAlways);
-    w.GoTo(pgFolders);
+    w.GoTo(Page::Folders);
     ASSERT_EQ(w.shell.Messages.size(), 1u);
     EXPECT_EQ(w.shell.Messages[0].Text, "Cannot access the Outlook Contacts Folders.");
     EXPECT_FALSE(w.form.isVisible());

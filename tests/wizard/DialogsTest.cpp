@@ -2,8 +2,8 @@
 #include "WizardHarness.h"
 #include "ui_AboutDlg.h"
 #include "ui_ContactExistsDlg.h"
-#include "wizard/AboutDlg.h"
-#include "wizard/ContactExistsDlg.h"
+#include "wizard/qt/AboutDlg.h"
+#include "wizard/qt/ContactExistsDlg.h"
 
 #include <QTest>
 
@@ -26,27 +26,30 @@ TEST(Dialogs, OverwriteQuestionAnswers) {
     struct Case {
         const char* Name;
         std::function<void(QWidget& modal)> Act;
-        int Result;
+        importer::DuplicateAnswer Answer;
         bool ApplyForAll;
     };
     const std::vector<Case> cases = {
-        {"Enter on the check box answers No", [](QWidget& m) { PressKey(m, Qt::Key_Return); }, wizard::mrNo, false},
-        {"Esc answers Cancel", [](QWidget& m) { PressKey(m, Qt::Key_Escape); }, wizard::mrCancel, false},
-        {"the close box answers Cancel", [](QWidget& m) { m.close(); }, wizard::mrCancel, false},
+        {"Enter on the check box answers No", [](QWidget& m) { PressKey(m, Qt::Key_Return); },
+         importer::DuplicateAnswer::Skip, false},
+        {"Esc answers Cancel", [](QWidget& m) { PressKey(m, Qt::Key_Escape); }, importer::DuplicateAnswer::Cancel,
+         false},
+        {"the close box answers Cancel", [](QWidget& m) { m.close(); }, importer::DuplicateAnswer::Cancel, false},
         {"Yes with Apply for all",
          [&ui](QWidget&) {
              ui.cbKeepAnswer->click();
              ui.Button1->click();
          },
-         wizard::mrYes, true},
+         importer::DuplicateAnswer::Overwrite, true},
         {"Enter presses the focused button, the tick stays",
          [&ui](QWidget& m) {
              ui.Button1->setFocus();
              PressKey(m, Qt::Key_Return);
          },
-         wizard::mrYes, true},
-        {"the focus is where it was left", [](QWidget& m) { PressKey(m, Qt::Key_Return); }, wizard::mrYes, true},
-        {"Cancel button", [&ui](QWidget&) { ui.Button3->click(); }, wizard::mrCancel, true},
+         importer::DuplicateAnswer::Overwrite, true},
+        {"the focus is where it was left", [](QWidget& m) { PressKey(m, Qt::Key_Return); },
+         importer::DuplicateAnswer::Overwrite, true},
+        {"Cancel button", [&ui](QWidget&) { ui.Button3->click(); }, importer::DuplicateAnswer::Cancel, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -58,7 +61,7 @@ TEST(Dialogs, OverwriteQuestionAnswers) {
         const auto answer = dialog.Ask("The contact Zo\xE9 already exists.");
         EXPECT_EQ(script.Done(), 1u);
         EXPECT_EQ(shown, QString::fromUtf8("The contact Zo\xC3\xA9 already exists."));
-        EXPECT_EQ(answer.Result, c.Result);
+        EXPECT_EQ(answer.Answer, c.Answer);
         EXPECT_EQ(answer.ApplyForAll, c.ApplyForAll);
         EXPECT_FALSE(dialog.isVisible());
     }
@@ -68,11 +71,11 @@ TEST(Dialogs, OverwriteQuestionAnswers) {
 
 TEST(Dialogs, AboutBoxSetsTheVersionOnceAndOpensTheHomepage) {
     WizardHarness w;
-    w.GoTo(pgPreferences);
+    w.GoTo(Page::Preferences);
     TfrmAbout& about = w.form.frmAbout();
     Ui::TfrmAbout& ui = about.Controls();
     EXPECT_EQ(about.windowTitle(), "About KVX_importer");
-    EXPECT_EQ(about.Tag, 0);
+    EXPECT_FALSE(about.VersionShown);
 
     std::vector<QString> versions;
     {
@@ -91,7 +94,7 @@ TEST(Dialogs, AboutBoxSetsTheVersionOnceAndOpensTheHomepage) {
             },
         });
         w.ui().Button1->click();
-        EXPECT_EQ(about.Tag, 1);
+        EXPECT_TRUE(about.VersionShown);
         // Proof that the second opening does not set the text again.
         ui.lblVersion->setText(QStringLiteral("Version 0.2.1 (kept)"));
         w.ui().Button1->click();
@@ -99,7 +102,7 @@ TEST(Dialogs, AboutBoxSetsTheVersionOnceAndOpensTheHomepage) {
     }
     EXPECT_EQ(versions, (std::vector<QString>{"Version 0.2.1", "Version 0.2.1 (kept)"}));
     EXPECT_EQ(w.shell.OpenedUrls, std::vector<QString>{kHomepage});
-    EXPECT_EQ(w.form.CurrentPage(), pgPreferences);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Preferences);
     EXPECT_TRUE(w.shell.Messages.empty());
 }
 

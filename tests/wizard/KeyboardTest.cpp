@@ -22,13 +22,13 @@ void Press(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
 // From every page before the end pages, reached as a user reaches it (Next clicked with
 // the mouse), Enter alone never reaches the cancelled page.
 TEST(Keyboard, EnterNeverCancels) {
-    for (int start = pgWelcome; start <= pgSave; ++start) {
+    for (const Page start : kvxtest::flow::kWalkedPages) {
         SCOPED_TRACE(start);
         WizardHarness w;
         Activate(w.form);
-        w.ui().cbViewXML->setChecked(start == pgPreview);
+        w.ui().cbViewXML->setChecked(start == Page::Preview);
         while (w.form.CurrentPage() < start) {
-            if (w.form.CurrentPage() == pgProcess && !w.ui().btnNext->isEnabled())
+            if (w.form.CurrentPage() == Page::Process && !w.ui().btnNext->isEnabled())
                 w.Proceed();
             QTest::mouseClick(w.ui().btnNext, Qt::LeftButton);
         }
@@ -43,16 +43,18 @@ TEST(Keyboard, EnterNeverCancels) {
         ModalScript script(modals);
         for (int i = 0; i < 10; ++i)
             w.shell.FolderAnswers.push_back(std::nullopt); // Save: the browser is cancelled
-        std::vector<int> seen;
+        std::vector<Page> seen;
         for (int i = 0; i < 10; ++i) {
             Press(w.form, Qt::Key_Return);
             seen.push_back(w.form.CurrentPage());
-            ASSERT_NE(w.form.CurrentPage(), pgCancelled) << "after Enter number " << i + 1;
+            ASSERT_NE(w.form.CurrentPage(), Page::Cancelled) << "after Enter number " << i + 1;
         }
         EXPECT_TRUE(w.form.isVisible());
         // Enter still works forward: the walk ends on the process page (no run yet) or,
         // past it, on the save page. On the first page the focus starts on About.
-        EXPECT_EQ(seen.back(), start == pgWelcome ? pgWelcome : start <= pgProcess ? pgProcess : pgSave);
+        EXPECT_EQ(seen.back(), start == Page::Welcome   ? Page::Welcome
+                               : start <= Page::Process ? Page::Process
+                                                        : Page::Save);
     }
 }
 
@@ -68,7 +70,7 @@ std::vector<QString> TabCycle(QWidget& window, int stops) {
 TEST(Keyboard, TabReachesTheSelectedRadioButton) {
     WizardHarness w;
     Activate(w.form);
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     w.ui().Button1->setFocus();
     EXPECT_EQ(TabCycle(w.form, 5), (std::vector<QString>{"btnPrev", "btnNext", "btnCancel", "rdNew", "Button1"}));
 
@@ -105,7 +107,7 @@ bool LastLineVisible(QPlainTextEdit& log) {
 TEST(Keyboard, TheLogFollowsItsEnd) {
     WizardHarness w(ManyContacts(200));
     Activate(w.form);
-    w.GoTo(pgProcess);
+    w.GoTo(Page::Process);
     QPlainTextEdit& log = *w.ui().mLog;
     w.Proceed();
     ASSERT_EQ(w.form.LogLines().back(), "   Click on 'Next'.");

@@ -2,7 +2,7 @@
 // the save's folder browser starts.
 #include "WizardHarness.h"
 
-#include "wizard/TextCodec.h"
+#include "wizard/qt/TextCodec.h"
 
 namespace wizard::test {
 namespace {
@@ -54,7 +54,7 @@ TEST(Psp, ItsContactsFileFillsAnEmptyBoxAndItsDataFolderStartsTheBrowser) {
         return PspPlaces{ToPath(data), ToPath(contacts)};
     });
 
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     // New-file mode wants no file: nothing is offered.
     EXPECT_TRUE(w.ui().edtXMLFile->text().isEmpty());
     w.ui().rdAppend->click();
@@ -71,24 +71,24 @@ TEST(Psp, ItsContactsFileFillsAnEmptyBoxAndItsDataFolderStartsTheBrowser) {
 
     // In new-file mode the save has no folder preset: the browser starts on the PSP.
     w.ui().rdNew->click();
-    w.GoTo(pgSave);
+    w.GoTo(Page::Save);
     const QString out = w.DirFile("out");
     ASSERT_TRUE(QDir().mkpath(out));
     w.shell.FolderAnswers.push_back(out);
     w.Next();
-    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
     EXPECT_EQ(w.shell.BrowserInitialFolders, std::vector<QString>{data});
     EXPECT_GT(asked, 0);
 }
 
 TEST(Psp, WithoutAPspTheBoxStaysEmptyAndTheBrowserStartsAtHome) {
     WizardHarness w(kExampleStore, [] { return PspPlaces{}; });
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     w.ui().rdAppend->click();
     EXPECT_TRUE(w.ui().edtXMLFile->text().isEmpty());
     EXPECT_FALSE(w.ui().btnNext->isEnabled());
     w.ui().rdNew->click();
-    w.GoTo(pgSave);
+    w.GoTo(Page::Save);
     w.shell.FolderAnswers.push_back(w.Dir());
     w.Next();
     EXPECT_EQ(w.shell.BrowserInitialFolders, std::vector<QString>{QDir::homePath()});

@@ -20,11 +20,11 @@ Seen RunWizard(outlook::OutlookApplication& application) {
     TForm1 form(shell, application, QString::fromLatin1(kHomepage));
     form.show();
     Seen seen;
-    for (int i = 0; i < pgProcess; ++i)
+    for (int i = 0; i < static_cast<int>(Page::Process); ++i)
         form.Controls().btnNext->click();
-    outlook::CheckTree& tree = form.FoldersTree();
+    CheckTree& tree = form.FoldersTree();
     for (int i = 0; i < tree.Count(); ++i) {
-        const outlook::CheckTreeNode node = tree.NodeAt(i);
+        const CheckTreeNode node = tree.NodeAt(i);
         int parent = -1;
         for (int j = 0; j < i; ++j)
             if (tree.NodeAt(j) == tree.Parent(node))

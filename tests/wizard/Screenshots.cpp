@@ -4,11 +4,11 @@
 #include "ui_AboutDlg.h"
 #include "ui_ContactExistsDlg.h"
 #include "ui_Unit1.h"
-#include "wizard/AboutDlg.h"
-#include "wizard/ContactExistsDlg.h"
-#include "wizard/Unit1.h"
+#include "wizard/qt/AboutDlg.h"
+#include "wizard/qt/ContactExistsDlg.h"
+#include "wizard/qt/Unit1.h"
 
-#include "wizard/QtShellDialogs.h"
+#include "wizard/qt/QtShellDialogs.h"
 
 #include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
@@ -52,8 +52,9 @@ store "Archive"
 class ForwardShell : public wizard::ShellDialogs {
 public:
     explicit ForwardShell(QString folder) : folder_(std::move(folder)) {}
-    int MessageBox(QWidget*, const QString&, const QString&, wizard::MsgIcon, wizard::MsgButtons) override {
-        return wizard::mrYes;
+    wizard::ModalResult MessageBox(QWidget*, const QString&, const QString&, wizard::MsgIcon,
+                                   wizard::MsgButtons) override {
+        return wizard::ModalResult::Yes;
     }
     std::optional<QString> OpenFile(QWidget*, const wizard::FileDialogRequest&) override { return std::nullopt; }
     std::optional<QString> BrowseForFolder(QWidget*, const QString&, const QString&) override { return folder_; }
@@ -81,8 +82,8 @@ bool Save(QWidget& widget, const QDir& out, const QString& name);
 class PhotographingShell : public wizard::QtShellDialogs {
 public:
     PhotographingShell(const QDir& out, QString name) : out_(out), name_(std::move(name)) {}
-    int MessageBox(QWidget* parent, const QString& text, const QString& caption, wizard::MsgIcon icon,
-                   wizard::MsgButtons buttons) override {
+    wizard::ModalResult MessageBox(QWidget* parent, const QString& text, const QString& caption, wizard::MsgIcon icon,
+                                   wizard::MsgButtons buttons) override {
         QTimer::singleShot(200, [this] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 Saved = Save(*box, out_, name_);

@@ -1,7 +1,8 @@
 // A ShellDialogs that records what the wizard asks and answers from a script.
 #pragma once
 
-#include "wizard/ShellDialogs.h"
+#include "ScriptedAnswers.h"
+#include "wizard/qt/ShellDialogs.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -21,49 +22,30 @@ struct ShownMessage {
 
 class ScriptedShell : public ShellDialogs {
 public:
-    int MessageBox(QWidget*, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) override {
+    ModalResult MessageBox(QWidget*, const QString& text, const QString& caption, MsgIcon icon,
+                           MsgButtons buttons) override {
         Messages.push_back({text, caption, icon, buttons});
-        if (buttons == MsgButtons::Ok)
-            return wizard::mrOk;
-        if (YesNoAnswers.empty()) {
-            ADD_FAILURE() << "unscripted question: " << text.toStdString();
-            return wizard::mrNo;
-        }
-        const int answer = YesNoAnswers.front();
-        YesNoAnswers.pop_front();
-        return answer;
+        return kvxtest::AnswerMessageBox(YesNoAnswers, buttons, text.toStdString());
     }
     std::optional<QString> OpenFile(QWidget*, const FileDialogRequest& request) override {
         OpenFileRequests.push_back(request);
-        if (OpenFileAnswers.empty()) {
-            ADD_FAILURE() << "unscripted open-file dialog: " << request.Title.toStdString();
-            return std::nullopt;
-        }
-        auto answer = OpenFileAnswers.front();
-        OpenFileAnswers.pop_front();
-        return answer;
+        return OpenFileAnswers.Take("open-file dialog: " + request.Title.toStdString());
     }
     std::optional<QString> BrowseForFolder(QWidget*, const QString& title, const QString& initialFolder) override {
         BrowserTitles.push_back(title);
         BrowserInitialFolders.push_back(initialFolder);
-        if (FolderAnswers.empty()) {
-            ADD_FAILURE() << "unscripted folder browser";
-            return std::nullopt;
-        }
-        auto answer = FolderAnswers.front();
-        FolderAnswers.pop_front();
-        return answer;
+        return FolderAnswers.Take("folder browser");
     }
     void OpenFolder(const QString& path) override { OpenedFolders.push_back(path); }
     void OpenUrl(const QString& url) override { OpenedUrls.push_back(url); }
 
     std::vector<ShownMessage> Messages;
-    std::deque<int> YesNoAnswers;
+    kvxtest::ScriptedAnswers<ModalResult> YesNoAnswers;
     std::vector<FileDialogRequest> OpenFileRequests;
-    std::deque<std::optional<QString>> OpenFileAnswers;
+    kvxtest::ScriptedAnswers<std::optional<QString>> OpenFileAnswers;
     std::vector<QString> BrowserTitles;
     std::vector<QString> BrowserInitialFolders;
-    std::deque<std::optional<QString>> FolderAnswers;
+    kvxtest::ScriptedAnswers<std::optional<QString>> FolderAnswers;
     std::vector<QString> OpenedFolders;
     std::vector<QString> OpenedUrls;
 };

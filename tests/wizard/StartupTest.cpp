@@ -2,7 +2,7 @@
 // picture decoder.
 #include "WizardHarness.h"
 #include "outlook/files/DataFileOutlook.h"
-#include "wizard/JpegImage.h"
+#include "wizard/qt/JpegImage.h"
 
 #include <QFile>
 #include <QStyle>
@@ -19,13 +19,13 @@ TEST(Startup, MainWindowFrame) {
     EXPECT_EQ(w.form.minimumSize(), w.form.maximumSize());
     EXPECT_FALSE(w.form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w.form.windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_EQ(w.form.CurrentPage(), pgWelcome);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Welcome);
     EXPECT_EQ(w.ui().Image1->Picture().size(), QSize(137, 291));
     EXPECT_TRUE(w.ui().btnNext->isDefault());
     EXPECT_FALSE(w.ui().pnlHeader->isVisibleTo(&w.form));
     EXPECT_EQ(w.ui().Shape1->Color(), QColor(255, 251, 240));
     // Nothing touches Outlook before the folders page.
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     w.Prev();
     EXPECT_TRUE(w.outlook.Calls().empty());
 }
@@ -82,8 +82,8 @@ TEST(Startup, CloseReleasesRecordsAndDisconnects) {
         EXPECT_TRUE(w.shell.Messages.empty());
     }
     WizardHarness w;
-    w.GoTo(pgFolders);
-    outlook::CheckTree& tree = w.form.FoldersTree();
+    w.GoTo(Page::Folders);
+    CheckTree& tree = w.form.FoldersTree();
     ASSERT_EQ(tree.Count(), 1);
     EXPECT_TRUE(tree.Checked(tree.NodeAt(0)));
     ASSERT_NE(tree.Record(tree.NodeAt(0)), nullptr);
@@ -102,8 +102,8 @@ store "S"
   folder "Parent" IPF.Contact
     folder "Child" IPF.Contact
 )store");
-    w.GoTo(pgFolders);
-    outlook::CheckTree& tree = w.form.FoldersTree();
+    w.GoTo(Page::Folders);
+    CheckTree& tree = w.form.FoldersTree();
     ASSERT_EQ(tree.Count(), 2);
     EXPECT_EQ(tree.Parent(tree.NodeAt(1)), tree.NodeAt(0));
     EXPECT_TRUE(tree.Expanded(tree.NodeAt(0)));
@@ -118,7 +118,7 @@ store "S"
 
     // A mouse click on the child's box ticks it alone and enables Next.
     auto* widget = w.ui().jvtvFoldersTree;
-    QTreeWidgetItem* child = TCheckTree::Item(tree.NodeAt(1));
+    QTreeWidgetItem* child = CheckTreeWidget::Item(tree.NodeAt(1));
     const QRect row = widget->visualItemRect(child);
     QStyleOptionViewItem option;
     option.initFrom(widget);

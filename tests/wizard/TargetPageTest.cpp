@@ -38,7 +38,7 @@ TEST(TargetPage, TargetCheckByPath) {
         {"absent/CONTACTS.XML", false, true},
         {"other.xml", false, true},
     };
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     for (const Case& c : cases) {
         const QString path = *c.Path ? dir.filePath(QString::fromUtf8(c.Path)) : QString();
         SCOPED_TRACE(path.toStdString() + (c.Append ? " (existing file)" : " (new file)"));
@@ -52,7 +52,7 @@ TEST(TargetPage, TargetCheckByPath) {
 
 TEST(TargetPage, LabelsSelectAndToggle) {
     WizardHarness w;
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     QTest::mouseClick(w.ui().Label13, Qt::LeftButton);
     EXPECT_TRUE(w.ui().rdAppend->isChecked());
     EXPECT_FALSE(w.ui().btnNext->isEnabled());
@@ -65,7 +65,7 @@ TEST(TargetPage, LabelsSelectAndToggle) {
 
 TEST(TargetPage, PreferenceLabelsToggleTheirBoxes) {
     WizardHarness w;
-    w.GoTo(pgPreferences);
+    w.GoTo(Page::Preferences);
     EXPECT_TRUE(w.ui().cbAddNoEmails->isChecked());
     EXPECT_FALSE(w.ui().cbUseEmail->isChecked());
     QTest::mouseClick(w.ui().Label9, Qt::LeftButton);
@@ -86,7 +86,7 @@ TEST(TargetPage, BrowseAndTheContactsFolderPreset) {
     const QString typed = dir.filePath("typed/CONTACTS.XML");
     WriteBytes(browsed, "x");
     WriteBytes(typed, "x");
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     w.ui().rdAppend->click();
 
     w.shell.OpenFileAnswers.push_back(std::nullopt);

@@ -3,9 +3,9 @@
 #include "WizardHarness.h"
 #include "ui_AboutDlg.h"
 #include "ui_ContactExistsDlg.h"
-#include "wizard/AboutDlg.h"
-#include "wizard/ContactExistsDlg.h"
-#include "wizard/Controls.h"
+#include "wizard/qt/AboutDlg.h"
+#include "wizard/qt/ContactExistsDlg.h"
+#include "wizard/qt/Controls.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -45,7 +45,7 @@ TEST(TextFit, EveryTextFitsOnEveryPageAndDialog) {
     WizardHarness w;
     w.ui().cbViewXML->setChecked(true);
     // Each page sets its own header texts, so each is measured where it is shown.
-    for (int page = pgWelcome; page <= pgSave; ++page) {
+    for (const Page page : kvxtest::flow::kWalkedPages) {
         SCOPED_TRACE(page);
         w.GoTo(page);
         ASSERT_EQ(w.form.CurrentPage(), page);
@@ -53,12 +53,12 @@ TEST(TextFit, EveryTextFitsOnEveryPageAndDialog) {
     }
     w.shell.FolderAnswers.push_back(w.Dir());
     w.Next();
-    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
     EXPECT_EQ(CutTexts(w.form), std::vector<std::string>{});
 
     WizardHarness cancelled;
     cancelled.Cancel();
-    ASSERT_EQ(cancelled.form.CurrentPage(), pgCancelled);
+    ASSERT_EQ(cancelled.form.CurrentPage(), Page::Cancelled);
     EXPECT_EQ(CutTexts(cancelled.form), std::vector<std::string>{});
 
     TfrmContactExistsDlg& question = w.form.frmContactExistsDlg();
@@ -82,7 +82,7 @@ TEST(TextFit, ApplyForAllKeepsItsPlace) {
 // The folder paths on the finished page are copied by the user: none is broken inside.
 TEST(TextFit, FolderPathsStayWholeOnTheirLines) {
     WizardHarness w;
-    auto* label = qobject_cast<TPathLabel*>(w.ui().Label14);
+    auto* label = qobject_cast<PathLabel*>(w.ui().Label14);
     ASSERT_NE(label, nullptr);
     const QStringList lines = label->Lines(label->width());
     EXPECT_GT(lines.size(), 2);

@@ -2,7 +2,7 @@
 // questions asked, and the two failures that keep the wizard on its page.
 #include "WizardHarness.h"
 #include "ui_ContactExistsDlg.h"
-#include "wizard/ContactExistsDlg.h"
+#include "wizard/qt/ContactExistsDlg.h"
 
 #include <QTest>
 
@@ -28,7 +28,7 @@ std::vector<std::string> Split(const std::string& bytes) {
 
 TEST(WholeRun, NewFileModeWritesTheExpectedFile) {
     WizardHarness w;
-    w.GoTo(pgProcess);
+    w.GoTo(Page::Process);
     w.Proceed();
     EXPECT_EQ(Lines(w.form.LogLines()),
               (std::vector<std::string>{"Folder \\Contacts :", " - Adding contact Ann Lee",
@@ -38,7 +38,7 @@ TEST(WholeRun, NewFileModeWritesTheExpectedFile) {
 
     w.ui().cbViewXML->setChecked(true);
     w.Next();
-    ASSERT_EQ(w.form.CurrentPage(), pgPreview);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Preview);
     // The preview shows the bytes the save writes, one line per line of the file.
     std::vector<std::string> expectedPreview = Split(kExampleFile);
     for (std::string& line : expectedPreview)
@@ -48,7 +48,7 @@ TEST(WholeRun, NewFileModeWritesTheExpectedFile) {
     w.Next();
     w.shell.FolderAnswers.push_back(w.Dir());
     w.Next();
-    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
     EXPECT_EQ(w.shell.BrowserTitles, std::vector<QString>{"Contacts file destination folder :"});
     // Nothing preset: the browser starts in the user's home folder.
     EXPECT_EQ(w.shell.BrowserInitialFolders, std::vector<QString>{QDir::homePath()});
@@ -99,7 +99,7 @@ TEST(WholeRun, ExistingFileModeAsksAboutDuplicates) {
     WriteBytes(existing,
                File({Contact("Ann Lee", "old", "old@example.com"), Contact("Bob Stone", "Bob", "bob@example.com"),
                      Contact("Cy Twombly", "Cy", "cy@example.com"), Contact("Dee Dee", "Dee", "dee@example.com")}));
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     QTest::mouseClick(w.ui().Label13, Qt::LeftButton);
     ASSERT_TRUE(w.ui().rdAppend->isChecked());
     w.shell.OpenFileAnswers.push_back(existing);
@@ -108,7 +108,7 @@ TEST(WholeRun, ExistingFileModeAsksAboutDuplicates) {
     ASSERT_EQ(w.shell.OpenFileRequests.size(), 1u);
     EXPECT_EQ(w.shell.OpenFileRequests[0].Title, "Locate your CONTACTS.XML");
     EXPECT_EQ(w.shell.OpenFileRequests[0].Filter, "Velmora Contacts File (CONTACTS.XML)");
-    w.GoTo(pgProcess);
+    w.GoTo(Page::Process);
     EXPECT_EQ(w.form.ContactsFolder(), (w.Dir() + "/").toStdString());
 
     std::vector<std::string> questions;
@@ -141,9 +141,9 @@ TEST(WholeRun, ExistingFileModeAsksAboutDuplicates) {
 
     w.Next();
     w.shell.FolderAnswers.push_back(w.Dir());
-    w.shell.YesNoAnswers.push_back(wizard::mrYes);
+    w.shell.YesNoAnswers.push_back(wizard::ModalResult::Yes);
     w.Next();
-    ASSERT_EQ(w.form.CurrentPage(), pgFinished);
+    ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
     // The browser starts in the folder of the file chosen on the target page.
     EXPECT_EQ(w.shell.BrowserInitialFolders, std::vector<QString>{w.Dir() + "/"});
     ASSERT_EQ(w.shell.Messages.size(), 1u);
@@ -161,12 +161,12 @@ TEST(WholeRun, MalformedExistingFileStaysOnTheProcessPage) {
     WizardHarness w;
     const QString existing = w.DirFile("contacts.xml");
     WriteBytes(existing, "<contacts>\r\n<contact><name>Ann</name>\r\n</contacts>\r\n");
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     w.ui().rdAppend->click();
     w.ui().edtXMLFile->setText(existing);
-    w.GoTo(pgProcess);
+    w.GoTo(Page::Process);
     w.Proceed();
-    EXPECT_EQ(w.form.CurrentPage(), pgProcess);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Process);
     ASSERT_EQ(w.shell.Messages.size(), 1u);
     EXPECT_EQ(w.shell.Messages[0].Text,
               "Invalid XML Element: Erroneous end of tag, expecting </contact> but </contacts> found");
@@ -188,24 +188,24 @@ TEST(WholeRun, SaveStepFolderPreset) {
     const QString existing = dir.filePath("psp/Data/CONTACTS.XML");
     WriteBytes(existing, "<contacts/>\r\n");
     WriteBytes(dir.filePath("disk/CONTACTS.XML"), "old");
-    w.GoTo(pgTarget);
+    w.GoTo(Page::Target);
     w.ui().rdAppend->click();
     w.shell.OpenFileAnswers.push_back(existing);
     w.ui().btnBrowse->click();
-    w.GoTo(pgSave);
+    w.GoTo(Page::Save);
     ASSERT_EQ(w.form.ContactsFolder(), dir.filePath("psp/Data/").toStdString());
 
     // The PSP is unplugged: nothing preselected, and the preset is gone even on cancel.
     ASSERT_TRUE(QDir(dir.filePath("psp")).removeRecursively());
     w.shell.FolderAnswers.push_back(std::nullopt);
     w.Next();
-    EXPECT_EQ(w.form.CurrentPage(), pgSave);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Save);
     EXPECT_EQ(w.form.ContactsFolder(), "");
 
     w.shell.FolderAnswers.push_back(dir.filePath("disk"));
-    w.shell.YesNoAnswers.push_back(wizard::mrNo);
+    w.shell.YesNoAnswers.push_back(wizard::ModalResult::No);
     w.Next();
-    EXPECT_EQ(w.form.CurrentPage(), pgSave);
+    EXPECT_EQ(w.form.CurrentPage(), Page::Save);
     EXPECT_EQ(ReadBytes(dir.filePath("disk/CONTACTS.XML")), "old");
 
     w.shell.FolderAnswers.push_back(std::nullopt);
@@ -223,11 +223,11 @@ TEST(WholeRun, SaveReplacesTheContactsFileWhateverItsLetterCase) {
         WizardHarness w;
         WriteBytes(w.DirFile("contacts.xml"), "old");
         WriteBytes(w.DirFile("CONTACTS.XML.BAK"), "backup");
-        w.GoTo(pgSave);
+        w.GoTo(Page::Save);
         w.shell.FolderAnswers.push_back(w.Dir());
-        w.shell.YesNoAnswers.push_back(overwrite ? wizard::mrYes : wizard::mrNo);
+        w.shell.YesNoAnswers.push_back(overwrite ? wizard::ModalResult::Yes : wizard::ModalResult::No);
         w.Next();
-        EXPECT_EQ(w.form.CurrentPage(), overwrite ? pgFinished : pgSave);
+        EXPECT_EQ(w.form.CurrentPage(), overwrite ? Page::Finished : Page::Save);
         ASSERT_EQ(w.shell.Messages.size(), 1u);
         EXPECT_EQ(w.shell.Messages[0].Text, "This folder already contains a Velmora contacts file. Overwrite it?");
         EXPECT_EQ(QDir(w.Dir()).entryList(QDir::Files, QDir::Name), (QStringList{"CONTACTS.XML.BAK", "contacts.xml"}));
@@ -266,11 +266,11 @@ TEST(WholeRun, FailingSaveStaysOnTheSavePage) {
         WizardHarness w;
         const QString target = w.DirFile("CONTACTS.XML");
         c.Prepare(target);
-        w.GoTo(pgSave);
+        w.GoTo(Page::Save);
         w.shell.FolderAnswers.push_back(w.Dir());
-        w.shell.YesNoAnswers.push_back(wizard::mrYes);
+        w.shell.YesNoAnswers.push_back(wizard::ModalResult::Yes);
         w.Next();
-        EXPECT_EQ(w.form.CurrentPage(), pgSave);
+        EXPECT_EQ(w.form.CurrentPage(), Page::Save);
         EXPECT_EQ(w.ui().btnNext->text(), "Save");
         EXPECT_EQ(w.form.ContactsFolder(), w.Dir().toStdString());
         ASSERT_EQ(w.shell.Messages.size(), 2u); // the overwrite question, then the error

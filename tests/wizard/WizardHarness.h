@@ -7,8 +7,8 @@
 
 #include "ScriptedShell.h"
 #include "ui_Unit1.h"
-#include "wizard/TextCodec.h"
-#include "wizard/Unit1.h"
+#include "wizard/qt/TextCodec.h"
+#include "wizard/qt/Unit1.h"
 
 #include "fake/FakeOutlook.h"
 
@@ -68,7 +68,7 @@ public:
     void AnswerFolder(bool chooseScratch) override {
         shell.FolderAnswers.push_back(chooseScratch ? std::optional<QString>(Dir()) : std::nullopt);
     }
-    void AnswerYesNo(int answer) override { shell.YesNoAnswers.push_back(answer); }
+    void AnswerYesNo(ModalResult answer) override { shell.YesNoAnswers.push_back(answer); }
     kvxtest::flow::Shown State() override {
         Ui::TForm1& c = ui();
         kvxtest::flow::Shown s;

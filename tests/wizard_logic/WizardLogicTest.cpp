@@ -4,9 +4,11 @@
 
 #include "ExampleContacts.h"
 #include "PageFlowTable.h"
+#include "ScriptedAnswers.h"
 #include "contacts/ContactsFile.h"
 #include "fake/FakeOutlook.h"
-#include "outlook/MemoryCheckTree.h"
+#include "outlook/CodePage.h"
+#include "wizard/logic/MemoryCheckTree.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace wizard {
 namespace {
@@ -34,7 +37,7 @@ struct Box {
 // box's text to the logic; everything else it only records.
 class MemoryView : public WizardView {
 public:
-    void ShowPage(int page) override { Page = page; }
+    void ShowPage(wizard::Page page) override { Page = page; }
     void SetHeaderVisible(bool on) override { HeaderVisible = on; }
     void SetHeaderTexts(const std::string& bold, const std::string& regular) override {
         Bold = bold;
@@ -46,70 +49,51 @@ public:
     void SetNextVisible(bool on) override { NextVisible = on; }
     void SetNextCaption(const std::string& caption) override { NextCaption = caption; }
     void SetCancelCaption(const std::string& caption) override { CancelCaption = caption; }
-    bool AppendMode() const override { return Append; }
     void SetAppendMode(bool append) override {
         if (append == Append)
             return;
         Append = append;
-        Logic->rdAppendClick();
+        Logic->rdAppendClick(append);
     }
-    std::string XmlFileText() const override { return FileText; }
     void SetXmlFileText(const std::string& path) override {
         if (path == FileText)
             return;
         FileText = path;
-        Logic->edtXMLFileChange();
+        Logic->edtXMLFileChange(path);
     }
     void SetFileControlsEnabled(bool on) override { FileControlsEnabled = on; }
-    outlook::CheckTree& FoldersTree() override { return Tree; }
+    CheckTree& FoldersTree() override { return Tree; }
     void SetCheckAllEnabled(bool on) override { CheckAllEnabled = on; }
     void SetUncheckAllEnabled(bool on) override { UncheckAllEnabled = on; }
-    bool AddNoEmails() const override { return NoEmails; }
     void SetAddNoEmails(bool on) override { NoEmails = on; }
-    bool UseEmail() const override { return UseEmailOption; }
     void SetUseEmail(bool on) override { UseEmailOption = on; }
     void SetProcessEnabled(bool on) override { ProcessEnabled = on; }
     void ClearLog() override { Log.clear(); }
     void AddLogLine(const std::string& ansi) override { Log.push_back(ansi); }
-    bool ViewXml() const override { return ViewXmlTicked; }
     void ShowXml(const std::vector<std::string>& ansiLines) override { Xml = ansiLines; }
-    bool ShowFolderOnClose() const override { return ShowFolder; }
-    int MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) override {
+    ModalResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
+                           MsgButtons buttons) override {
         Boxes.push_back({text, caption, icon, buttons});
         LogWhenBoxShown.push_back(Log.size());
-        if (buttons == MsgButtons::Ok)
-            return mrOk;
-        if (YesNo.empty()) {
-            ADD_FAILURE() << "unscripted question: " << text;
-            return mrNo;
-        }
-        const int answer = YesNo.front();
-        YesNo.pop_front();
-        return answer;
+        return kvxtest::AnswerMessageBox(YesNo, buttons, text);
     }
     std::optional<std::string> OpenFile(const OpenFileRequest& request) override {
-        return Next(Files, "open-file dialog " + request.Title);
+        return Files.Take("open-file dialog " + request.Title);
     }
     std::optional<std::string> BrowseForFolder(const std::string& title, const std::string& initialFolder) override {
         BrowserStarts.push_back(initialFolder);
-        return Next(Folders, "folder browser " + title);
+        return Folders.Take("folder browser " + title);
     }
     void OpenFolder(const std::string& path) override { Opened.push_back(path); }
     importer::DuplicateReply AskDuplicate(const std::string& ansiMessage) override {
         Asked.push_back(ansiMessage);
-        if (Replies.empty()) {
-            ADD_FAILURE() << "unscripted question: " << ansiMessage;
-            return {};
-        }
-        const importer::DuplicateReply reply = Replies.front();
-        Replies.pop_front();
-        return reply;
+        return Replies.Take("question: " + ansiMessage);
     }
     void ClearApplyForAll() override { ++ApplyForAllCleared; }
     void CloseWindow() override { Closed = true; }
 
     WizardLogic* Logic = nullptr;
-    int Page = -1;
+    wizard::Page Page = wizard::Page::Welcome;
     bool HeaderVisible = true;
     std::string Bold, Regular;
     bool PrevEnabled = true, PrevVisible = true, NextEnabled = true, NextVisible = true;
@@ -117,33 +101,20 @@ public:
     bool Append = false;
     std::string FileText;
     bool FileControlsEnabled = false;
-    outlook::MemoryCheckTree Tree;
+    MemoryCheckTree Tree;
     bool CheckAllEnabled = false, UncheckAllEnabled = false;
     bool NoEmails = true, UseEmailOption = false;
     bool ProcessEnabled = false;
     std::vector<std::string> Log;
-    bool ViewXmlTicked = false;
     std::vector<std::string> Xml;
-    bool ShowFolder = false;
     std::vector<Box> Boxes;
     std::vector<std::size_t> LogWhenBoxShown;
-    std::deque<int> YesNo;
-    std::deque<std::optional<std::string>> Files, Folders;
+    kvxtest::ScriptedAnswers<ModalResult> YesNo;
+    kvxtest::ScriptedAnswers<std::optional<std::string>> Files, Folders;
     std::vector<std::string> BrowserStarts, Opened, Asked;
-    std::deque<importer::DuplicateReply> Replies;
+    kvxtest::ScriptedAnswers<importer::DuplicateReply> Replies;
     int ApplyForAllCleared = 0;
     bool Closed = false;
-
-private:
-    std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers, const std::string& what) {
-        if (answers.empty()) {
-            ADD_FAILURE() << "unscripted " << what;
-            return std::nullopt;
-        }
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
 };
 
 // A scratch folder of the test's own.
@@ -189,12 +160,13 @@ public:
     void Proceed() override { logic.btnProcessClick(); }
     void UncheckAll() override { logic.btnUncheckAllClick(); }
     void ChooseExistingFile() override { view.SetAppendMode(true); }
-    void TickViewXml() override { view.ViewXmlTicked = true; }
-    void TickShowFolderOnClose() override { view.ShowFolder = true; }
+    // What a window reports when the user ticks the box.
+    void TickViewXml() override { logic.cbViewXMLClick(true); }
+    void TickShowFolderOnClose() override { logic.cbShowFolderOnCloseClick(true); }
     void AnswerFolder(bool chooseScratch) override {
         view.Folders.push_back(chooseScratch ? std::optional<std::string>(dir.Path()) : std::nullopt);
     }
-    void AnswerYesNo(int answer) override { view.YesNo.push_back(answer); }
+    void AnswerYesNo(ModalResult answer) override { view.YesNo.push_back(answer); }
     kvxtest::flow::Shown State() override {
         EXPECT_EQ(view.Page, logic.CurrentPage());
         kvxtest::flow::Shown s;
@@ -211,9 +183,9 @@ public:
         s.CancelCaption = view.CancelCaption;
         s.ProcessEnabled = view.ProcessEnabled;
         for (const std::string& line : view.Log)
-            s.Log.push_back(AnsiText(line));
+            s.Log.push_back(outlook::SystemCodePageToUtf8(line));
         for (const std::string& line : view.Xml)
-            s.Preview += (s.Preview.empty() ? "" : "\n") + AnsiText(line);
+            s.Preview += (s.Preview.empty() ? "" : "\n") + outlook::SystemCodePageToUtf8(line);
         return s;
     }
     std::string ScratchFolder() override { return dir.Path(); }
@@ -245,8 +217,6 @@ TEST(WizardLogic, TransitionTable) {
     }
 }
 
-// ---- The process page's endings ----------------------------------------------------------
-
 constexpr char kDuplicateStore[] = R"store(
 store "Personal Folders"
   folder "Contacts" IPF.Contact
@@ -257,6 +227,121 @@ store "Personal Folders"
       FullName "ANN"
       Email1Address "ann@y"
 )store";
+
+// ---- The folders page ---------------------------------------------------------------------
+
+// The save step starts in the folder of the file browsed to on the target page, as it
+// stood when the folders page was first entered.
+TEST(WizardLogic, TheContactsFolderIsTheFolderOfTheBrowsedFile) {
+    const struct {
+        bool Append;
+        std::string Browsed; // empty: Browse never used
+        std::string Folder;
+    } cases[] = {
+        {false, "E:\\PSP\\Data\\CONTACTS.XML", ""},
+        {true, "E:\\PSP\\Data\\CONTACTS.XML", "E:\\PSP\\Data\\"},
+        {true, "", ""}, // a typed name does not count
+        {true, "CONTACTS.XML", ""},
+        {true, "E:CONTACTS.XML", "E:"},
+        {true, "/media/psp/PSP/DATA/CONTACTS.XML", "/media/psp/PSP/DATA/"},
+        {true, "/mnt/a\\b/c:d\\CONTACTS.XML", "/mnt/a\\b/c:d\\"},
+        {true, "/CONTACTS.XML", "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Browsed);
+        Wizard w;
+        w.GoTo(Page::Target);
+        w.view.SetAppendMode(true);
+        if (c.Browsed.empty()) {
+            w.view.SetXmlFileText("/typed/CONTACTS.XML");
+        } else {
+            w.view.Files.push_back(c.Browsed);
+            w.logic.btnBrowseClick();
+        }
+        w.view.SetAppendMode(c.Append);
+        // The files named need not exist: the step is taken without the target check.
+        w.logic.btnNextClick();
+        ASSERT_EQ(w.logic.CurrentPage(), Page::Folders);
+        EXPECT_EQ(w.logic.ContactsFolder(), c.Folder);
+        // Later entries leave it as it is.
+        w.view.Files.push_back("/elsewhere/CONTACTS.XML");
+        w.logic.btnPrevClick();
+        w.logic.btnBrowseClick();
+        w.logic.btnNextClick();
+        EXPECT_EQ(w.logic.ContactsFolder(), c.Folder);
+    }
+}
+
+TEST(WizardLogic, AFolderBuildThatCannotReadTheFoldersSaysSoAndCloses) {
+    for (const char* member : {"Application.Connect", "NameSpace.Folders", "Folders.Count"}) {
+        SCOPED_TRACE(member);
+        Wizard w;
+        w.outlook.FailCall(member, outlook::fake::FakeOutlook::kAlways, static_cast<std::int32_t>(0x80040154u));
+        w.GoTo(Page::Folders);
+        ASSERT_EQ(w.view.Boxes.size(), 1u);
+        EXPECT_EQ(w.view.Boxes[0].Text, "Cannot access the Outlook Contacts Folders.");
+        EXPECT_EQ(w.view.Boxes[0].Caption, "Error");
+        EXPECT_EQ(w.view.Boxes[0].Icon, MsgIcon::Error);
+        EXPECT_TRUE(w.view.Closed);
+        EXPECT_FALSE(w.view.NextEnabled);
+        EXPECT_FALSE(w.view.CheckAllEnabled);
+    }
+}
+
+// ---- Control events ------------------------------------------------------------------------
+
+// An error escaping a handler ends in the stop box, whichever control ran it; every
+// binding names a control of the main form once per event.
+TEST(WizardLogic, EventsRunGuardedFromTheBindingTable) {
+    Wizard w;
+    w.GoTo(Page::Process);
+    w.outlook.FailCall("ContactItem.Email1DisplayName", 1, outlook::hresult::MAPI_E_NOT_FOUND_);
+    const std::vector<const EventBinding*> proceed = WizardLogic::BindingsOf("btnProcess", ControlEvent::Click);
+    ASSERT_EQ(proceed.size(), 1u);
+    w.logic.Dispatch(*proceed[0]);
+    ASSERT_EQ(w.view.Boxes.size(), 1u);
+    EXPECT_EQ(w.view.Boxes[0].Caption, kApplicationTitle);
+    EXPECT_EQ(w.view.Boxes[0].Icon, MsgIcon::Error);
+    EXPECT_EQ(w.logic.CurrentPage(), Page::Process);
+
+    w.logic.Guarded([] { throw 42; });
+    ASSERT_EQ(w.view.Boxes.size(), 2u);
+    EXPECT_EQ(w.view.Boxes[1].Text, "An unknown error occurred.");
+
+    // Label13 is the second label of rdAppend.
+    EXPECT_EQ(WizardLogic::BindingsOf("Label13", ControlEvent::Click).size(), 1u);
+    EXPECT_TRUE(WizardLogic::BindingsOf("Button1", ControlEvent::Click).empty()); // the About box is the window's
+    std::set<std::pair<std::string, ControlEvent>> seen;
+    for (const EventBinding& binding : WizardLogic::EventBindings())
+        EXPECT_TRUE(seen.insert({binding.Control, binding.Event}).second) << binding.Control;
+}
+
+// The choices travel with the events that change them, and the run takes them from there.
+TEST(WizardLogic, TheRunTakesTheChoicesTheEventsReported) {
+    Wizard w(kDuplicateStore);
+    w.GoTo(Page::Preferences);
+    w.logic.Label10Click(); // ticks cbUseEmail
+    EXPECT_TRUE(w.view.UseEmailOption);
+    w.logic.cbAddNoEmailsClick(false);
+    w.logic.Label9Click();
+    EXPECT_TRUE(w.view.NoEmails);
+    w.logic.btnNextClick();
+    w.view.Replies.push_back({importer::DuplicateAnswer::Skip, false});
+    w.logic.btnProcessClick();
+    w.logic.cbViewXMLClick(true);
+    w.logic.btnNextClick();
+    ASSERT_EQ(w.logic.CurrentPage(), Page::Preview);
+    const std::string xml = [&] {
+        std::string all;
+        for (const std::string& line : w.view.Xml)
+            all += line + "\n";
+        return all;
+    }();
+    // With cbUseEmail ticked the address names itself.
+    EXPECT_NE(xml.find("name=\"ann@x\""), std::string::npos) << xml;
+}
+
+// ---- The process page's endings ----------------------------------------------------------
 
 TEST(WizardLogic, EachOutcomeOfARunSetsTheButtonsAndTheLogEnding) {
     using importer::DuplicateAnswer;
@@ -291,7 +376,7 @@ TEST(WizardLogic, EachOutcomeOfARunSetsTheButtonsAndTheLogEnding) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         Wizard w(row.Store);
-        w.GoTo(pgProcess);
+        w.GoTo(Page::Process);
         w.view.Replies.assign(row.Replies.begin(), row.Replies.end());
         w.logic.btnProcessClick();
         ASSERT_GE(w.view.Log.size(), row.Ending.size());
@@ -317,12 +402,12 @@ TEST(WizardLogic, EachOutcomeOfARunSetsTheButtonsAndTheLogEnding) {
 // A failed run keeps the page as it was: Proceed enabled, Next disabled, the error out.
 TEST(WizardLogic, AFailedRunLeavesTheButtonsAndRaises) {
     Wizard w;
-    w.GoTo(pgProcess);
+    w.GoTo(Page::Process);
     w.outlook.FailCall("ContactItem.Email1DisplayName", 1, outlook::hresult::MAPI_E_NOT_FOUND_);
     EXPECT_THROW(w.logic.btnProcessClick(), outlook::OutlookError);
     EXPECT_TRUE(w.view.ProcessEnabled);
     EXPECT_FALSE(w.view.NextEnabled);
-    EXPECT_EQ(w.logic.CurrentPage(), pgProcess);
+    EXPECT_EQ(w.logic.CurrentPage(), Page::Process);
 }
 
 // ---- The target and save rules -----------------------------------------------------------
@@ -356,19 +441,19 @@ TEST(WizardLogic, TargetCheckAndTheFileThatASaveReplaces) {
 TEST(WizardLogic, TheSaveBrowserStartsAtTheLastFolderThenThePspThenHome) {
     ScratchDir psp;
     Wizard w(kExampleStore, [&psp] { return PspPlaces{psp.Path(), {}}; });
-    w.GoTo(pgSave);
+    w.GoTo(Page::Save);
     w.view.Folders.push_back(std::nullopt);
     w.logic.btnNextClick();
     w.view.Folders.push_back(w.dir.Path());
     w.logic.btnNextClick();
-    ASSERT_EQ(w.logic.CurrentPage(), pgFinished);
+    ASSERT_EQ(w.logic.CurrentPage(), Page::Finished);
     EXPECT_EQ(w.view.BrowserStarts, (std::vector<std::string>{psp.Path(), psp.Path()}));
 
     // Home when no PSP is connected; a folder that has gone since is not offered.
     Wizard home;
-    home.GoTo(pgSave);
+    home.GoTo(Page::Save);
     home.view.Folders.push_back(home.dir.File("gone"));
-    home.view.YesNo.push_back(mrNo);
+    home.view.YesNo.push_back(ModalResult::No);
     fs::create_directories(home.dir.File("gone"));
     std::ofstream(home.dir.File("gone/CONTACTS.XML")) << "old";
     home.logic.btnNextClick();
@@ -380,10 +465,10 @@ TEST(WizardLogic, TheSaveBrowserStartsAtTheLastFolderThenThePspThenHome) {
 }
 
 TEST(WizardLogic, MessagesAreShownAsUtf8) {
-    EXPECT_EQ(MessageText("caf\xC3\xA9"), "caf\xC3\xA9");
-    EXPECT_EQ(MessageText("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
-    EXPECT_EQ(MessageText("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC"); // a surrogate is no UTF-8
-    EXPECT_EQ(AnsiText("Zo\xE9"), "Zo\xC3\xA9");
+    EXPECT_EQ(outlook::MessageToUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(outlook::MessageToUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(outlook::MessageToUtf8("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC"); // a surrogate is no UTF-8
+    EXPECT_EQ(outlook::SystemCodePageToUtf8("Zo\xE9"), "Zo\xC3\xA9");
 }
 
 } // namespace

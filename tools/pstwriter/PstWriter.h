@@ -4,7 +4,7 @@
 #pragma once
 
 #include "PstFormat.h"
-#include "fake/StoreDescription.h"
+#include "storedescription/StoreDescription.h"
 
 #include <cstdint>
 #include <string>

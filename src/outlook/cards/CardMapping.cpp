@@ -176,14 +176,7 @@ const std::vector<int>& OtherPhoneSlots() {
 std::u16string ComposeAddressLines(const CardAddress& a) {
     if (a.Street.empty() && a.City.empty() && a.Region.empty() && a.PostalCode.empty() && a.Country.empty())
         return WithCrLf(a.Formatted);
-    std::u16string cityLine = a.City;
-    Join(cityLine, a.Region, u", ");
-    Join(cityLine, a.PostalCode, u"  ");
-    std::u16string out;
-    Join(out, WithCrLf(a.Street), u"\r\n");
-    Join(out, cityLine, u"\r\n");
-    Join(out, a.Country, u"\r\n");
-    return out;
+    return ComposeAddress(WithCrLf(a.Street), a.City, a.Region, a.PostalCode, a.Country);
 }
 
 ContactTexts MapToContactProperties(const CardContact& card) {

@@ -4,6 +4,7 @@
 #include "outlook/cards/CardText.h"
 #include "outlook/cards/CsvReader.h"
 #include "outlook/cards/VCardReader.h"
+#include "platform/SystemText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,20 +14,8 @@
 namespace outlook::cards {
 namespace {
 
-std::u16string Hex(std::string_view bytes) {
-    static const char16_t digits[] = u"0123456789ABCDEF";
-    std::u16string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0F]);
-    }
-    return out;
-}
-
-std::string Quoted(const std::string& path) {
-    return "\"" + path + "\"";
+std::string Quoted(const std::filesystem::path& path) {
+    return "\"" + platform::PathText(path) + "\"";
 }
 
 struct Store {
@@ -161,7 +150,7 @@ private:
     std::shared_ptr<const Store> store_;
 };
 
-std::ifstream OpenOrThrow(const std::string& path, const char* kind) {
+std::ifstream OpenOrThrow(const std::filesystem::path& path, const char* kind) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw OutlookError(std::string("The ") + kind + " " + Quoted(path) +
@@ -176,11 +165,11 @@ struct LeftOut {
     std::size_t Damaged = 0;
     std::size_t Nameless = 0;
 
-    void Report(const std::string& path, const Warn& warn) const {
+    void Report(const std::filesystem::path& path, const Warn& warn) const {
         if (!warn)
             return;
         if (Damaged > 0)
-            warn(ItemsLeftOut(Damaged, path));
+            warn(ItemsLeftOut(Damaged, platform::PathText(path)));
         if (Nameless > 0)
             warn(std::to_string(Nameless) + (Nameless == 1 ? " item of " : " items of ") + Quoted(path) +
                  (Nameless == 1 ? " has" : " have") + " neither a name nor an e-mail address and " +
@@ -197,7 +186,7 @@ void AddCard(const CardContact& card, ContactList& contacts, LeftOut& leftOut) {
 }
 
 // The file's character set, told by its head; the stream is left at the start.
-std::string CharsetOf(std::ifstream& in, const std::string& path, const Warn& warn) {
+std::string CharsetOf(std::ifstream& in, const std::filesystem::path& path, const Warn& warn) {
     std::string head(kCharsetHeadBytes, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(in.gcount()));
@@ -228,18 +217,19 @@ std::u16string_view ContactList::Get(std::size_t index, ContactProperty property
     return std::u16string_view(texts_).substr(begin, end - begin);
 }
 
-std::shared_ptr<NameSpace> MakeCardStore(const std::string& path, ContactList contacts) {
+std::shared_ptr<NameSpace> MakeCardStore(const std::filesystem::path& path, ContactList contacts) {
     auto store = std::make_shared<Store>();
-    store->Name = Utf8ToUtf16(std::filesystem::path(path).stem().string());
-    const std::string id = std::string("KVXCARDS", 8) + path;
-    store->StoreId = Hex(id);
-    store->RootId = Hex(id + std::string("\0\0\0\1", 4));
-    store->ContactsId = Hex(id + std::string("\0\0\0\2", 4));
+    const std::u8string stem = path.stem().u8string();
+    store->Name = Utf8ToUtf16(std::string(stem.begin(), stem.end()));
+    const std::string id = std::string("KVXCARDS", 8) + platform::PathText(path);
+    store->StoreId = HexOf(id);
+    store->RootId = HexOf(id + std::string("\0\0\0\1", 4));
+    store->ContactsId = HexOf(id + std::string("\0\0\0\2", 4));
     store->Contacts = std::move(contacts);
     return std::make_shared<CardNameSpace>(std::move(store));
 }
 
-std::shared_ptr<NameSpace> OpenVCardStore(const std::string& path, const Warn& warn) {
+std::shared_ptr<NameSpace> OpenVCardStore(const std::filesystem::path& path, const Warn& warn) {
     std::ifstream in = OpenOrThrow(path, "vCard file");
     VCardReader reader(in, CharsetOf(in, path, warn));
     ContactList contacts;
@@ -258,7 +248,7 @@ std::shared_ptr<NameSpace> OpenVCardStore(const std::string& path, const Warn& w
     return MakeCardStore(path, std::move(contacts));
 }
 
-std::shared_ptr<NameSpace> OpenCsvStore(const std::string& path, const Warn& warn) {
+std::shared_ptr<NameSpace> OpenCsvStore(const std::filesystem::path& path, const Warn& warn) {
     std::ifstream in = OpenOrThrow(path, "CSV file");
     ContactList contacts;
     LeftOut leftOut;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,11 +29,11 @@ private:
 
 // The store of one file; ids are made from the path, so they stay the same from one
 // connection to the next and differ between files.
-std::shared_ptr<NameSpace> MakeCardStore(const std::string& path, ContactList contacts);
+std::shared_ptr<NameSpace> MakeCardStore(const std::filesystem::path& path, ContactList contacts);
 
 // Reads every card or row up front; what cannot be read is left out and told to `warn`
 // in one sentence. Raise OutlookError naming the file when it cannot be read at all.
-std::shared_ptr<NameSpace> OpenVCardStore(const std::string& path, const Warn& warn);
-std::shared_ptr<NameSpace> OpenCsvStore(const std::string& path, const Warn& warn);
+std::shared_ptr<NameSpace> OpenVCardStore(const std::filesystem::path& path, const Warn& warn);
+std::shared_ptr<NameSpace> OpenCsvStore(const std::filesystem::path& path, const Warn& warn);
 
 } // namespace outlook::cards

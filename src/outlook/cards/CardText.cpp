@@ -194,4 +194,12 @@ std::u16string TrimBlanks(std::u16string_view text) {
     return std::u16string(text.substr(b, e - b));
 }
 
+std::string_view TrimAsciiBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
 } // namespace outlook::cards

@@ -62,5 +62,6 @@ std::string UpperAscii(std::string_view text);
 
 // The text without the blanks and tabs around it.
 std::u16string TrimBlanks(std::u16string_view text);
+std::string_view TrimAsciiBlanks(std::string_view text);
 
 } // namespace outlook::cards

@@ -35,14 +35,6 @@ constexpr NumberedPart kNumberedParts[] = {
     {"ADDRESS", "LABEL", F::AddressType},
 };
 
-std::string_view TrimView(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // Web mail puts several values of one kind into one cell: "a@x.org ::: b@y.org".
 std::vector<std::u16string> SplitValues(const std::u16string& cell) {
     std::vector<std::u16string> out;
@@ -63,7 +55,7 @@ std::vector<std::u16string> SplitValues(const std::u16string& cell) {
 std::vector<std::string> TypeWords(const std::u16string& cell, bool& preferred) {
     std::string text;
     AppendUtf16AsUtf8(cell, text);
-    std::string_view view = TrimView(text);
+    std::string_view view = TrimAsciiBlanks(text);
     preferred = !view.empty() && view.front() == '*';
     if (preferred)
         view.remove_prefix(1);
@@ -151,7 +143,7 @@ bool RecogniseCsvHeader(std::string_view rawHeader, CsvColumn& column) {
     // Localized exports name their columns in the system's code page or in UTF-8.
     std::string utf8;
     AppendUtf16AsUtf8(DecodeUtf8Or1252(rawHeader), utf8);
-    const std::string_view header = TrimView(utf8);
+    const std::string_view header = TrimAsciiBlanks(utf8);
     for (const NamedColumn& named : NamedColumns()) {
         if (EqualsNoCase(named.Header, header)) {
             column = named.Column;
@@ -312,7 +304,7 @@ bool CsvContactReader::ReadHeader() {
 CsvContactReader::Result CsvContactReader::Next(CardContact& card) {
     Row row;
     // A row of empty cells is a spacer, not a contact.
-    const auto blank = [](const std::string& cell) { return TrimView(cell).empty(); };
+    const auto blank = [](const std::string& cell) { return TrimAsciiBlanks(cell).empty(); };
     do {
         if (!ReadRow(row))
             return Result::End;

@@ -121,23 +121,13 @@ bool ParseProperty(std::string_view line, Property& out) {
     return true;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string DecodeQuotedPrintable(std::string_view value) {
     std::string out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '=' && i + 2 < value.size()) {
-            const int hi = HexDigit(value[i + 1]);
-            const int lo = HexDigit(value[i + 2]);
+            const int hi = HexDigitValue(value[i + 1]);
+            const int lo = HexDigitValue(value[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 2;
@@ -225,14 +215,6 @@ std::u16string NamePart(const std::vector<std::u16string>& parts, std::size_t i,
         out += v;
     }
     return out;
-}
-
-std::string_view TrimAscii(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
 }
 
 int PreferenceOf(const Property& p) {
@@ -519,7 +501,7 @@ VCardReader::Result VCardReader::Next(CardContact& card) {
     while (NextLogical(line)) {
         if (!inCard) {
             Property p;
-            if (ParseProperty(line.Text, p) && p.Name == "BEGIN" && EqualsNoCase(TrimAscii(p.Value), "VCARD")) {
+            if (ParseProperty(line.Text, p) && p.Name == "BEGIN" && EqualsNoCase(TrimAsciiBlanks(p.Value), "VCARD")) {
                 inCard = true;
                 version21_ = false;
             }

@@ -1,5 +1,6 @@
 #include "outlook/com/ComOutlookApplication.h"
 
+#include "outlook/com/ComObject.h"
 #include "outlook/com/ComPtr.h"
 #include "outlook/com/Dispatch.h"
 #include "outlook/com/OutlookGuids.h"
@@ -191,28 +192,10 @@ private:
 
 // The subscription to the application's events: required by the connection, though no
 // event is handled, so every call is answered and ignored.
-class EventSink final : public IDispatch {
+class EventSink final : public ComObject<IDispatch> {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-            IsEqualIID(iid, IID_OutlookApplicationEvents)) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
+        return Answer(iid, object, {IID_IDispatch, IID_OutlookApplicationEvents});
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
         if (count == nullptr) {
@@ -233,8 +216,7 @@ public:
     }
 
 private:
-    ~EventSink() = default;
-    std::atomic<ULONG> references_{1};
+    ~EventSink() override = default;
 };
 
 #pragma GCC diagnostic pop

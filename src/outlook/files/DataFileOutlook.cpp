@@ -1,5 +1,7 @@
 #include "outlook/files/DataFileOutlook.h"
 
+#include "platform/SystemText.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -33,17 +35,36 @@ bool Readable(const fs::path& path) {
 
 } // namespace
 
-DataFileOutlook::DataFileOutlook(std::vector<std::string> arguments, std::string dataFileFolder, FileAsker askForFile,
+DataFileOutlook::DataFileOutlook(std::vector<fs::path> arguments, fs::path dataFileFolder, FileAsker askForFile,
                                  Opener open, ReasonTeller tellReason)
     : arguments_(std::move(arguments)), dataFileFolder_(std::move(dataFileFolder)), askForFile_(std::move(askForFile)),
       open_(std::move(open)), tellReason_(std::move(tellReason)) {}
 
-std::vector<std::string> DataFileOutlook::DataFilesIn(const std::string& folder) {
-    std::vector<std::string> files;
+DataFileOutlook::DataFileOutlook(const std::vector<std::string>& arguments, const std::string& dataFileFolder,
+                                 TextFileAsker askForFile, TextOpener open, ReasonTeller tellReason)
+    : DataFileOutlook(platform::AnsiPaths(arguments), platform::AnsiPath(dataFileFolder),
+                      askForFile ? FileAsker([ask = std::move(askForFile)]() -> std::optional<fs::path> {
+                          std::optional<std::string> chosen = ask();
+                          if (!chosen)
+                              return std::nullopt;
+                          return platform::AnsiPath(*chosen);
+                      })
+                                 : FileAsker{},
+                      open ? Opener([open = std::move(open)](std::vector<fs::path> paths) {
+                          std::vector<std::string> texts;
+                          for (const fs::path& path : paths)
+                              texts.push_back(platform::PathText(path));
+                          return open(std::move(texts));
+                      })
+                           : Opener{},
+                      std::move(tellReason)) {}
+
+std::vector<fs::path> DataFileOutlook::DataFilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
     if (folder.empty())
         return files;
     std::error_code ec;
-    const fs::path base = fs::absolute(fs::path(folder), ec);
+    const fs::path base = fs::absolute(folder, ec);
     if (ec)
         return files;
     std::vector<std::pair<std::string, fs::path>> found; // by name without letter case
@@ -59,18 +80,14 @@ std::vector<std::string> DataFileOutlook::DataFilesIn(const std::string& folder)
     }
     std::sort(found.begin(), found.end());
     for (const auto& [lower, path] : found)
-        files.push_back(path.lexically_normal().string());
+        files.push_back(path.lexically_normal());
     return files;
 }
 
-std::string DataFileOutlook::DefaultDataFileFolder() {
-#ifdef _WIN32
-    const char* home = std::getenv("USERPROFILE");
-#else
-    const char* home = std::getenv("HOME");
-#endif
-    const std::string base = home != nullptr && *home != '\0' ? home : "";
-    return base + "/Documents/Outlook Files";
+fs::path DataFileOutlook::DefaultDataFileFolder() {
+    fs::path folder = platform::HomeFolder();
+    folder += "/Documents/Outlook Files";
+    return folder;
 }
 
 void DataFileOutlook::Connect() {
@@ -78,7 +95,7 @@ void DataFileOutlook::Connect() {
         application_->Connect();
         return;
     }
-    auto openAll = [this](std::vector<std::string> files) {
+    auto openAll = [this](std::vector<fs::path> files) {
         auto application = open_(std::move(files));
         if (!application)
             throw OutlookError("The Outlook data files cannot be opened.", hresult::E_FAIL_);
@@ -92,7 +109,7 @@ void DataFileOutlook::Connect() {
         application_ = std::move(application);
     };
     failures_.clear();
-    std::vector<std::string> files = arguments_;
+    std::vector<fs::path> files = arguments_;
     if (files.empty())
         files = DataFilesIn(dataFileFolder_);
     if (!files.empty()) {
@@ -102,7 +119,7 @@ void DataFileOutlook::Connect() {
     // Nothing found: the user picks one file at a time until one opens or the dialog is
     // cancelled. A file that cannot be read is no reason to give up the whole wizard.
     for (;;) {
-        std::optional<std::string> chosen = askForFile_ ? askForFile_() : std::nullopt;
+        std::optional<fs::path> chosen = askForFile_ ? askForFile_() : std::nullopt;
         if (!chosen || chosen->empty()) {
             failures_.clear();
             throw OutlookError("No Outlook data file was chosen.", hresult::E_FAIL_);

@@ -7,6 +7,7 @@
 
 #include "outlook/ObjectModel.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,13 +19,20 @@ namespace outlook::files {
 class DataFileOutlook : public OutlookApplication {
 public:
     // Asks the user for one data file; nothing when the user cancels.
-    using FileAsker = std::function<std::optional<std::string>()>;
-    using Opener = std::function<std::unique_ptr<OutlookApplication>(std::vector<std::string> paths)>;
+    using FileAsker = std::function<std::optional<std::filesystem::path>()>;
+    using Opener = std::function<std::unique_ptr<OutlookApplication>(std::vector<std::filesystem::path> paths)>;
     // Tells the user why the file just picked cannot be read, before asking again.
     using ReasonTeller = std::function<void(const std::string& reason)>;
 
-    DataFileOutlook(std::vector<std::string> arguments, std::string dataFileFolder, FileAsker askForFile, Opener open,
-                    ReasonTeller tellReason = {});
+    DataFileOutlook(std::vector<std::filesystem::path> arguments, std::filesystem::path dataFileFolder,
+                    FileAsker askForFile, Opener open, ReasonTeller tellReason = {});
+
+    // The same for a caller that holds its paths as 8-bit text, in the ANSI code page on
+    // Windows (platform::AnsiPath), and opens them so.
+    using TextFileAsker = std::function<std::optional<std::string>()>;
+    using TextOpener = std::function<std::unique_ptr<OutlookApplication>(std::vector<std::string> paths)>;
+    DataFileOutlook(const std::vector<std::string>& arguments, const std::string& dataFileFolder,
+                    TextFileAsker askForFile, TextOpener open, ReasonTeller tellReason = {});
 
     void Connect() override;
     bool Connected() const override;
@@ -36,13 +44,13 @@ public:
     std::vector<std::string> TakeWarnings() override;
 
     // The .pst and .ost files of the folder (any letter case of the extension), sorted by name.
-    static std::vector<std::string> DataFilesIn(const std::string& folder);
-    // "<home>/Documents/Outlook Files" (the file system's encoding).
-    static std::string DefaultDataFileFolder();
+    static std::vector<std::filesystem::path> DataFilesIn(const std::filesystem::path& folder);
+    // "<home>/Documents/Outlook Files".
+    static std::filesystem::path DefaultDataFileFolder();
 
 private:
-    std::vector<std::string> arguments_;
-    std::string dataFileFolder_;
+    std::vector<std::filesystem::path> arguments_;
+    std::filesystem::path dataFileFolder_;
     FileAsker askForFile_;
     Opener open_;
     ReasonTeller tellReason_;

@@ -4,6 +4,7 @@
 #include "outlook/cards/CsvReader.h"
 #include "outlook/cards/VCardReader.h"
 #include "outlook/pst/PstOutlook.h"
+#include "platform/SystemText.h"
 
 #include <cctype>
 #include <cstring>
@@ -22,7 +23,7 @@ enum class FileKind { DataFile, VCard, Csv, Unknown };
 
 // Decided by content; what cannot even be read goes to the data-file backend, whose
 // messages say why (missing, a folder, no access).
-FileKind KindOf(const std::string& path, std::string& head) {
+FileKind KindOf(const std::filesystem::path& path, std::string& head) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
         return FileKind::DataFile;
@@ -56,7 +57,8 @@ bool IsEmpty(std::string_view head) {
 
 } // namespace
 
-std::shared_ptr<NameSpace> OpenDataFile(const std::string& path, const Warn& warn) {
+std::shared_ptr<NameSpace> OpenDataFile(const std::filesystem::path& path, const Warn& warn) {
+    const std::string shown = platform::PathText(path);
     std::string head;
     switch (KindOf(path, head)) {
     case FileKind::DataFile:
@@ -70,27 +72,28 @@ std::shared_ptr<NameSpace> OpenDataFile(const std::string& path, const Warn& war
     }
     // A file named as an Outlook data file was meant as one: the data-file backend's own
     // words say what is wrong with it.
-    std::string extension = std::filesystem::path(path).extension().string();
+    std::string extension = platform::PathText(path.extension());
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension == ".pst" || extension == ".ost")
         return pst::OpenPstStore(path, pst::PstOptions{}, warn);
     if (IsEmpty(head))
-        throw OutlookError("\"" + path + "\" is empty.", hresult::MAPI_E_CORRUPT_DATA_);
+        throw OutlookError("\"" + shown + "\" is empty.", hresult::MAPI_E_CORRUPT_DATA_);
     // A table of other things, or an export in a layout not known here: its columns show which.
     const std::vector<std::string> columns = cards::CsvColumnNames(head);
     if (!columns.empty() && (extension == ".csv" || columns.size() >= 3)) {
         std::string list;
         for (const std::string& column : columns)
             list += (list.empty() ? "\"" : ", \"") + column + "\"";
-        throw OutlookError("\"" + path + "\" has no column of names or e-mail addresses; its columns are " + list + ".",
+        throw OutlookError("\"" + shown + "\" has no column of names or e-mail addresses; its columns are " + list +
+                               ".",
                            hresult::MAPI_E_CORRUPT_DATA_);
     }
-    throw OutlookError("\"" + path + "\" is not an Outlook data file, a vCard file or a CSV file.",
+    throw OutlookError("\"" + shown + "\" is not an Outlook data file, a vCard file or a CSV file.",
                        hresult::MAPI_E_CORRUPT_DATA_);
 }
 
-std::unique_ptr<OutlookApplication> MakeDataFileApplication(std::vector<std::string> paths) {
+std::unique_ptr<OutlookApplication> MakeDataFileApplication(std::vector<std::filesystem::path> paths) {
     return std::make_unique<DataFileApplication>(std::move(paths), OpenDataFile);
 }
 

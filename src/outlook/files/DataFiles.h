@@ -4,6 +4,8 @@
 
 #include "outlook/DataFileApplication.h"
 
+#include <concepts>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,9 +14,14 @@ namespace outlook::files {
 
 // One file as a session holding its one store, read by the backend its first bytes call
 // for; raises OutlookError naming the file and the reason when no backend can read it.
-std::shared_ptr<NameSpace> OpenDataFile(const std::string& path, const Warn& warn);
+std::shared_ptr<NameSpace> OpenDataFile(const std::filesystem::path& path, const Warn& warn);
 
 // Outlook served from these files, in order; see DataFileApplication for failures.
-std::unique_ptr<OutlookApplication> MakeDataFileApplication(std::vector<std::string> paths);
+std::unique_ptr<OutlookApplication> MakeDataFileApplication(std::vector<std::filesystem::path> paths);
+// Paths held as 8-bit text: in the ANSI code page on Windows.
+template <std::same_as<std::string> Text>
+std::unique_ptr<OutlookApplication> MakeDataFileApplication(const std::vector<Text>& paths) {
+    return MakeDataFileApplication(platform::AnsiPaths(paths));
+}
 
 } // namespace outlook::files

@@ -66,25 +66,6 @@ PropertyLocation LocationOf(ContactProperty property) {
     return {s.Named, s.Id};
 }
 
-std::u16string ComposeAddress(const std::u16string& street, const std::u16string& city, const std::u16string& state,
-                              const std::u16string& postalCode, const std::u16string& country) {
-    std::u16string cityLine = city;
-    if (!state.empty())
-        cityLine += (cityLine.empty() ? u"" : u", ") + state;
-    if (!postalCode.empty())
-        cityLine += (cityLine.empty() ? u"" : u"  ") + postalCode;
-    std::u16string out;
-    const std::u16string* lines[] = {&street, &cityLine, &country};
-    for (const std::u16string* line : lines) {
-        if (line->empty())
-            continue;
-        if (!out.empty())
-            out += u"\r\n";
-        out += *line;
-    }
-    return out;
-}
-
 int RawContact::SlotOfTag(std::uint32_t tagId) {
     return Find(false, tagId);
 }

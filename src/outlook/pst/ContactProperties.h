@@ -23,11 +23,6 @@ struct PropertyLocation {
 };
 PropertyLocation LocationOf(ContactProperty property);
 
-// Line by line with CR LF, as Outlook's (English) address format lays it out:
-// street, then "city, state  postal code", then country; empty parts and lines left out.
-std::u16string ComposeAddress(const std::u16string& street, const std::u16string& city, const std::u16string& state,
-                              const std::u16string& postalCode, const std::u16string& country);
-
 // The raw string properties of one contact as found in the file, and the texts the
 // object model serves from them.
 struct RawContact {

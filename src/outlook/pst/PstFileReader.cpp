@@ -41,29 +41,8 @@ constexpr std::uint16_t kTagNameidStreamEntry = 0x0003;
     throw OutlookError(detail, hresult::MAPI_E_CORRUPT_DATA_);
 }
 
-// Counts the folders and items handled, for the watcher of the reading process.
-class Progress {
-public:
-    explicit Progress(const ProgressSink& sink) : sink_(sink) {}
-    void Step() {
-        ++done_;
-        Tick();
-    }
-    // A sign of work that is not a folder or an item: a read from the file.
-    void Tick() {
-        if (sink_)
-            sink_(done_);
-    }
-
-private:
-    const ProgressSink& sink_;
-    std::uint64_t done_ = 0;
-};
-
 std::uint32_t U32(const Bytes& b) {
-    return b.size() < 4 ? 0
-                        : static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                              (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    return b.size() < 4 ? 0 : pst::U32(b.data());
 }
 
 std::u16string TextOf(PropertyContext& pc, const PropertyValue& v, std::uint32_t codePage) {
@@ -144,8 +123,8 @@ public:
             for (std::size_t at = 0; at + 8 <= e.size(); at += 8) {
                 const std::uint32_t id = U32(Bytes(e.begin() + static_cast<std::ptrdiff_t>(at),
                                                    e.begin() + static_cast<std::ptrdiff_t>(at + 4)));
-                const auto kindAndGuid = static_cast<std::uint16_t>(e[at + 4] | (e[at + 5] << 8));
-                const auto index = static_cast<std::uint16_t>(e[at + 6] | (e[at + 7] << 8));
+                const std::uint16_t kindAndGuid = U16(e.data() + at + 4);
+                const std::uint16_t index = U16(e.data() + at + 6);
                 const bool isString = (kindAndGuid & 1) != 0;
                 const std::size_t guid = kindAndGuid >> 1;
                 // 1 and 2 are the built-in property sets; the stream's GUIDs follow from 3.
@@ -380,7 +359,7 @@ Store ReadMessageStore(NodeDatabase& db) {
     return store;
 }
 
-NodeDatabase Open(const std::string& path, Progress& progress) {
+NodeDatabase Open(const std::filesystem::path& path, Progress& progress) {
     try {
         return NodeDatabase(path, [&progress] { progress.Tick(); });
     } catch (const NotAStoreError&) {
@@ -392,7 +371,7 @@ NodeDatabase Open(const std::string& path, Progress& progress) {
 
 } // namespace
 
-std::string ReadStore(const std::string& path, Teardown, const ProgressSink& progressSink) {
+std::string ReadStore(const std::filesystem::path& path, Teardown, const ProgressSink& progressSink) {
     Progress progress(progressSink);
     NodeDatabase db = Open(path, progress);
     try {
@@ -421,7 +400,7 @@ std::string ReadStore(const std::string& path, Teardown, const ProgressSink& pro
     }
 }
 
-std::string ReadFolderItems(const std::string& path, std::uint32_t folderNid, Teardown,
+std::string ReadFolderItems(const std::filesystem::path& path, std::uint32_t folderNid, Teardown,
                             const ProgressSink& progressSink) {
     Progress progress(progressSink);
     NodeDatabase db = Open(path, progress);

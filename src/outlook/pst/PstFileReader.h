@@ -6,7 +6,10 @@
 
 #include "outlook/pst/PstSnapshot.h"
 
+#include "outlook/pst/PstReading.h"
+
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,18 +21,15 @@ enum class Teardown {
     LeaveToProcessExit, // the reading process ends right after: freeing may be skipped
 };
 
-// Hears the count of folders and items handled so far, after each one.
-using ProgressSink = std::function<void(std::uint64_t done)>;
-
 // The folder tree under the top of the personal folders, with the items of every
 // contact folder, in the byte form of DecodeSnapshot. An item or folder that cannot be
 // read is left out and counted; raises OutlookError when the file's structure cannot be
 // read at all.
-std::string ReadStore(const std::string& path, Teardown teardown = Teardown::Release,
+std::string ReadStore(const std::filesystem::path& path, Teardown teardown = Teardown::Release,
                       const ProgressSink& progress = {});
 
 // The items of one folder, found by its node id, in the byte form of DecodeItems.
-std::string ReadFolderItems(const std::string& path, std::uint32_t folderNid, Teardown teardown = Teardown::Release,
-                            const ProgressSink& progress = {});
+std::string ReadFolderItems(const std::filesystem::path& path, std::uint32_t folderNid,
+                            Teardown teardown = Teardown::Release, const ProgressSink& progress = {});
 
 } // namespace outlook::pst

@@ -1,6 +1,7 @@
 #include "outlook/pst/PstLtp.h"
 
 #include "outlook/pst/PstLayout.h"
+#include "outlook/pst/PstReading.h"
 
 #include <set>
 
@@ -8,14 +9,6 @@ namespace outlook::pst {
 namespace {
 
 using namespace layout;
-
-std::uint16_t U16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t U32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 constexpr int kMaxBthLevels = 8;
 

@@ -1,6 +1,7 @@
 #include "outlook/pst/PstNdb.h"
 
 #include "outlook/pst/PstLayout.h"
+#include "outlook/pst/PstReading.h"
 
 #include <zlib.h>
 
@@ -58,17 +59,6 @@ const std::array<std::uint8_t, 256>& CryptI() {
     return inverse;
 }
 
-std::uint16_t U16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t U32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint64_t U64(const std::uint8_t* p) {
-    return U32(p) | (static_cast<std::uint64_t>(U32(p + 4)) << 32);
-}
-
 // A tree deeper than this is damage: real files stay at three or four levels.
 constexpr int kMaxTreeLevel = 8;
 // Pages kept in memory between searches; beyond, the cache starts over.
@@ -76,7 +66,7 @@ constexpr std::size_t kPageCacheBytes = 4u << 20;
 
 } // namespace
 
-NodeDatabase::NodeDatabase(const std::string& path, std::function<void()> onRead)
+NodeDatabase::NodeDatabase(const std::filesystem::path& path, std::function<void()> onRead)
     : in_(path, std::ios::binary), onRead_(std::move(onRead)) {
     if (!in_)
         throw FormatError("it cannot be opened");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -49,7 +50,7 @@ using Subnodes = std::map<std::uint32_t, SubnodeEntry>;
 class NodeDatabase {
 public:
     // Opens the file and reads its header; `onRead` hears every read from the file.
-    NodeDatabase(const std::string& path, std::function<void()> onRead);
+    NodeDatabase(const std::filesystem::path& path, std::function<void()> onRead);
 
     FileFormat Format() const { return format_; }
     std::optional<NodeEntry> FindNode(std::uint32_t nid);

@@ -3,6 +3,7 @@
 #include "outlook/CodePage.h"
 #include "outlook/pst/PstSnapshot.h"
 #include "outlook/pst/ReaderProcess.h"
+#include "platform/SystemText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,12 +17,26 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
+std::string Quoted(const std::filesystem::path& path) {
+    return Quoted(platform::PathText(path));
+}
+
 // Checks what can be checked without parsing: existence, access, and the magic bytes
 // of a personal store (PST) or an offline store (OST). Personal address books share
 // the first magic but hold no folders.
-void CheckFile(const std::string& path) {
+void CheckFile(const std::filesystem::path& path) {
+#ifdef _WIN32
+    // The wide call as the runtime's stat makes it, which takes a name ending in a
+    // separator for the folder it names.
+    std::wstring name = path.native();
+    while (name.size() > 1 && (name.back() == L'\\' || name.back() == L'/') && !(name.size() == 3 && name[1] == L':'))
+        name.pop_back();
+    struct _stat64 st {};
+    if (::_wstat64(name.c_str(), &st) != 0) {
+#else
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
+#endif
         if (errno == ENOENT || errno == ENOTDIR)
             throw OutlookError("The Outlook data file " + Quoted(path) + " does not exist.",
                                hresult::STG_E_FILENOTFOUND_);
@@ -50,14 +65,14 @@ std::string Duration(std::chrono::milliseconds d) {
     return d.count() % 1000 == 0 ? std::to_string(d.count() / 1000) + " s" : std::to_string(d.count()) + " ms";
 }
 
-std::string ReadWithReader(const std::string& path, const PstOptions& options, const std::string& mode,
+std::string ReadWithReader(const std::filesystem::path& path, const PstOptions& options, const std::string& mode,
                            const std::vector<std::string>& more = {}) {
     const std::string cannot = "The Outlook data file " + Quoted(path) + " could not be read: ";
     const std::string program = options.ReaderProgram.empty() ? FindReaderProgram() : options.ReaderProgram;
     if (program.empty())
         throw OutlookError(cannot + "its reader " + kReaderProgramName + " is not installed beside this program.",
                            hresult::E_FAIL_);
-    std::vector<std::string> arguments{mode, path};
+    std::vector<std::filesystem::path> arguments{mode, path};
     arguments.insert(arguments.end(), more.begin(), more.end());
     ReaderOutcome outcome = RunReader(program, arguments, options.ReadTimeout);
     const std::string damaged = "The Outlook data file " + Quoted(path) + " is damaged: ";
@@ -86,14 +101,7 @@ std::string FolderItemsLeftOut(const std::u16string& folder, const std::string& 
 }
 
 std::u16string Hex(const std::vector<std::uint8_t>& bytes) {
-    static const char16_t digits[] = u"0123456789ABCDEF";
-    std::u16string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0F]);
-    }
-    return out;
+    return HexOf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string Narrow(const std::u16string& s) {
@@ -105,15 +113,17 @@ std::string Narrow(const std::u16string& s) {
 
 // One opened data file: its snapshot, and the means to read more of it and to report.
 struct Store {
-    std::string Path;
+    std::filesystem::path File;
+    std::string Path; // the file as messages name it
     StoreSnapshot Snapshot;
     std::u16string StoreId;
     std::vector<std::uint8_t> ProviderId; // flags and record key, the head of every entry id
     PstOptions Options;
     Warn Warning;
 
-    Store(std::string path, StoreSnapshot snapshot, PstOptions options, Warn warn)
-        : Path(std::move(path)), Snapshot(std::move(snapshot)), Options(std::move(options)), Warning(std::move(warn)) {
+    Store(std::filesystem::path file, StoreSnapshot snapshot, PstOptions options, Warn warn)
+        : File(std::move(file)), Path(platform::PathText(File)), Snapshot(std::move(snapshot)),
+          Options(std::move(options)), Warning(std::move(warn)) {
         ProviderId.assign(4, 0);
         std::vector<std::uint8_t> key = Snapshot.RecordKey;
         key.resize(16, 0);
@@ -134,7 +144,7 @@ struct Store {
     void EnsureItems(SnapshotFolder& folder) {
         if (folder.ItemsRead)
             return;
-        FolderItems read = DecodeItems(ReadWithReader(Path, Options, "items", {std::to_string(folder.Nid)}));
+        FolderItems read = DecodeItems(ReadWithReader(File, Options, "items", {std::to_string(folder.Nid)}));
         folder.Items = std::move(read.Items);
         folder.SkippedItems = read.SkippedItems;
         folder.ItemsUnreadable = read.ItemsUnreadable;
@@ -262,24 +272,25 @@ std::unique_ptr<OutlookFolders> PstFolder::Folders() {
     return std::make_unique<PstSubfolders>(store_, folder_);
 }
 
-class StoreRoots : public OutlookFolders {
+// The one root folder of a file's store.
+class StoreRoot : public OutlookFolders {
 public:
-    explicit StoreRoots(std::vector<std::shared_ptr<Store>> stores) : stores_(std::move(stores)) {}
+    explicit StoreRoot(std::shared_ptr<Store> store) : store_(std::move(store)) {}
     std::unique_ptr<MAPIFolder> GetFirst() override {
-        next_ = 0;
+        given_ = false;
         return GetNext();
     }
     std::unique_ptr<MAPIFolder> GetNext() override {
-        if (next_ >= stores_.size())
+        if (given_)
             return nullptr;
-        auto& store = stores_[next_++];
-        return std::make_unique<PstFolder>(store, &store->Snapshot.Root, true);
+        given_ = true;
+        return std::make_unique<PstFolder>(store_, &store_->Snapshot.Root, true);
     }
-    std::int32_t Count() override { return static_cast<std::int32_t>(stores_.size()); }
+    std::int32_t Count() override { return 1; }
 
 private:
-    std::vector<std::shared_ptr<Store>> stores_;
-    std::size_t next_ = 0;
+    std::shared_ptr<Store> store_;
+    bool given_ = false;
 };
 
 SnapshotFolder* FindFolder(const Store& store, SnapshotFolder& folder, const std::u16string& entryId) {
@@ -293,29 +304,28 @@ SnapshotFolder* FindFolder(const Store& store, SnapshotFolder& folder, const std
 
 class PstNameSpace : public NameSpace {
 public:
-    explicit PstNameSpace(std::vector<std::shared_ptr<Store>> stores) : stores_(std::move(stores)) {}
-    std::unique_ptr<OutlookFolders> Folders() override { return std::make_unique<StoreRoots>(stores_); }
+    explicit PstNameSpace(std::shared_ptr<Store> store) : store_(std::move(store)) {}
+    std::unique_ptr<OutlookFolders> Folders() override { return std::make_unique<StoreRoot>(store_); }
     std::unique_ptr<MAPIFolder> GetFolderFromID(const std::u16string& entryId, const std::u16string& storeId) override {
-        for (auto& store : stores_) {
-            if (store->StoreId != storeId)
-                continue;
-            if (SnapshotFolder* folder = FindFolder(*store, store->Snapshot.Root, entryId))
-                return std::make_unique<PstFolder>(store, folder, folder == &store->Snapshot.Root);
-        }
+        if (store_->StoreId != storeId)
+            return nullptr;
+        if (SnapshotFolder* folder = FindFolder(*store_, store_->Snapshot.Root, entryId))
+            return std::make_unique<PstFolder>(store_, folder, folder == &store_->Snapshot.Root);
         return nullptr;
     }
 
 private:
-    std::vector<std::shared_ptr<Store>> stores_;
+    std::shared_ptr<Store> store_;
 };
 
 } // namespace
 
-std::shared_ptr<NameSpace> OpenPstStore(const std::string& path, const PstOptions& options, const Warn& warn) {
+std::shared_ptr<NameSpace> OpenPstStore(const std::filesystem::path& path, const PstOptions& options,
+                                        const Warn& warn) {
     CheckFile(path);
     auto store = std::make_shared<Store>(path, DecodeSnapshot(ReadWithReader(path, options, "store")), options, warn);
     store->TellWhatWasLeftOut();
-    return std::make_shared<PstNameSpace>(std::vector<std::shared_ptr<Store>>{std::move(store)});
+    return std::make_shared<PstNameSpace>(std::move(store));
 }
 
 std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> paths) {
@@ -325,7 +335,7 @@ std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> 
 std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> paths, PstOptions options) {
     return std::make_unique<DataFileApplication>(
         std::move(paths),
-        [options](const std::string& path, const Warn& warn) { return OpenPstStore(path, options, warn); });
+        [options](const std::filesystem::path& path, const Warn& warn) { return OpenPstStore(path, options, warn); });
 }
 
 } // namespace outlook::pst

@@ -5,6 +5,7 @@
 #include "outlook/ObjectModel.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ struct PstOptions {
 
 // One data file as a session holding its one store; raises OutlookError naming the file
 // and the reason when it cannot be read. `warn` hears of what is left out.
-std::shared_ptr<NameSpace> OpenPstStore(const std::string& path, const PstOptions& options, const Warn& warn);
+std::shared_ptr<NameSpace> OpenPstStore(const std::filesystem::path& path, const PstOptions& options, const Warn& warn);
 
 // Connect opens every file, in order; one store per file. A file that cannot be read
 // costs only its own store (see DataFileApplication).

@@ -114,7 +114,7 @@ bool IsProgram(const std::filesystem::path& p) {
 
 } // namespace
 
-ReaderOutcome RunReader(const std::string& program, const std::vector<std::string>& arguments,
+ReaderOutcome RunReader(const std::string& program, const std::vector<std::filesystem::path>& arguments,
                         std::chrono::milliseconds inactivity) {
     int fds[2];
     // Close-on-exec from the start: a program that another thread starts meanwhile must
@@ -147,7 +147,8 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::strin
 
     std::vector<std::string> args;
     args.push_back(program);
-    args.insert(args.end(), arguments.begin(), arguments.end());
+    for (const std::filesystem::path& a : arguments)
+        args.push_back(a.native());
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,10 +37,12 @@ ReaderOutcome Outcome(ReaderOutcome::Kind kind, std::string detail);
 // the outcome, after which the program is ended.
 std::optional<ReaderOutcome> SettledBy(FrameReader& frames);
 
-// Starts `program` with `arguments` and reads its frames until its answer. It is given
+// Starts `program` with `arguments` and reads its frames until its answer. The arguments
+// reach it in the system's own form (wide on Windows), so a file name outside the ANSI
+// code page arrives whole. It is given
 // up on only after `inactivity` passes without any frame or byte from it. Whatever the
 // outcome, the program has ended and been reaped when this returns.
-ReaderOutcome RunReader(const std::string& program, const std::vector<std::string>& arguments,
+ReaderOutcome RunReader(const std::string& program, const std::vector<std::filesystem::path>& arguments,
                         std::chrono::milliseconds inactivity);
 
 // Where the reader program is: beside the running program, then in

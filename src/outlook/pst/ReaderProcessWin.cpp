@@ -4,6 +4,7 @@
 #include "outlook/pst/ReaderProcess.h"
 
 #include "outlook/pst/ReaderProtocol.h"
+#include "platform/SystemText.h"
 
 #include <windows.h>
 
@@ -15,38 +16,18 @@
 namespace outlook::pst {
 namespace {
 
-// The system's own sentence for an error code, without its trailing line break.
+// The system's own sentence for an error code, without the full stop it ends with.
 std::string SystemMessage(DWORD code) {
-    char* text = nullptr;
-    const DWORD n =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = n > 0 && text ? std::string(text, n) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!message.empty() &&
-           (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.'))
+    std::string message = platform::SystemErrorText(code);
+    if (message.empty())
+        return "error " + std::to_string(code);
+    while (!message.empty() && (message.back() == '.' || message.back() == ' '))
         message.pop_back();
     return message;
 }
 
-std::wstring Widen(const std::string& text) {
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
-
-std::string Narrow(const std::wstring& text) {
-    if (text.empty())
-        return {};
-    const int size =
-        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
+using platform::AnsiFromWide;
+using platform::WideFromAnsi;
 
 class Handle {
 public:
@@ -238,7 +219,7 @@ private:
 
 } // namespace
 
-ReaderOutcome RunReader(const std::string& program, const std::vector<std::string>& arguments,
+ReaderOutcome RunReader(const std::string& program, const std::vector<std::filesystem::path>& arguments,
                         std::chrono::milliseconds inactivity) {
     // Anonymous pipes cannot be waited on with a deadline; a named pipe of one instance,
     // unique to this call and closed to other machines, can. Our end is overlapped and
@@ -282,10 +263,10 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::strin
 
     // The program by its full path (lpApplicationName), never looked up through PATH; the
     // command line only carries the arguments as the child's C runtime will split them.
-    const std::wstring application = Widen(program);
+    const std::wstring application = WideFromAnsi(program);
     std::wstring commandLine = QuoteArgument(application);
-    for (const std::string& a : arguments)
-        commandLine += L" " + QuoteArgument(Widen(a));
+    for (const std::filesystem::path& a : arguments)
+        commandLine += L" " + QuoteArgument(a.native());
 
     Handle job(KillOnCloseJob());
     PROCESS_INFORMATION started{};
@@ -378,11 +359,11 @@ std::string FindReaderProgram() {
         self.resize(self.size() * 2);
     }
     const std::wstring dir = self.substr(0, self.find_last_of(L"\\/") + 1);
-    const std::wstring candidate = dir + Widen(kReaderProgramName) + L".exe";
+    const std::wstring candidate = dir + WideFromAnsi(kReaderProgramName) + L".exe";
     const DWORD attributes = GetFileAttributesW(candidate.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return {};
-    return Narrow(candidate);
+    return AnsiFromWide(candidate);
 }
 
 } // namespace outlook::pst

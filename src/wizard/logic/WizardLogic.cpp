@@ -2,8 +2,10 @@
 
 #include "contacts/ContactsFile.h"
 #include "outlook/CodePage.h"
+#include "platform/SystemText.h"
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -23,24 +25,18 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::path(path), ec);
 }
 
+// The folder of the chosen file: its name up to and including the last separator. On
+// this platform a path may use '/' as well as the '\' and ':' of a Windows name.
+std::string FolderOfFile(const std::string& fileName) {
+    const std::size_t last = fileName.find_last_of("\\/:");
+    return last == std::string::npos ? std::string() : fileName.substr(0, last + 1);
+}
+
 } // namespace
 
-std::string AnsiText(const std::string& ansi) {
-    return outlook::Utf16ToUtf8(outlook::FromSystemCodePage(ansi));
-}
-
-std::string MessageText(const std::string& message) {
-    std::u16string decoded;
-    return outlook::Utf8ToUtf16Strict(message, decoded) ? message : AnsiText(message);
-}
-
 std::string HomeStartFolder() {
-#ifdef _WIN32
-    const char* home = std::getenv("USERPROFILE");
-#else
-    const char* home = std::getenv("HOME");
-#endif
-    return home != nullptr && *home != '\0' ? std::string(home) : std::string("/");
+    const std::filesystem::path home = platform::HomeFolder();
+    return home.empty() ? std::string("/") : platform::PathText(home);
 }
 
 PspPlaces PspPlacesOf(const std::vector<psp::VelmoraDataFolder>& found) {
@@ -61,26 +57,90 @@ PspPlaces ConnectedPsp() {
 }
 
 WizardLogic::WizardLogic(WizardView& view, outlook::OutlookApplication& outlookApplication, PspLocator psp)
-    : view_(view), OutlookApplication1_(outlookApplication), psp_(std::move(psp)) {
-    JvSimpleXML1_.SetIndentString("    ");
-    outlook::FolderPageView& folderPage = *this;
-    folderTree_ = std::make_unique<outlook::ContactFolderTree>(OutlookApplication1_, view_.FoldersTree(), folderPage,
-                                                               folderState_);
+    : view_(view), OutlookApplication1_(outlookApplication), psp_(std::move(psp)),
+      folders_(outlookApplication, view.FoldersTree(), view) {
+    document_.SetIndentString("    ");
 }
 
-WizardLogic::~WizardLogic() {
-    folderState_.ContactsFolder.clear();
-    folderState_.OutlookSession.reset();
+WizardLogic::~WizardLogic() = default;
+
+// ---- Control events ----------------------------------------------------------------------
+
+const std::vector<EventBinding>& WizardLogic::EventBindings() {
+    using L = WizardLogic;
+    using I = ControlInput;
+    using enum ControlEvent;
+    static const std::vector<EventBinding> bindings = {
+        {"btnNext", Click, [](L& l, const I&) { l.btnNextClick(); }},
+        {"btnPrev", Click, [](L& l, const I&) { l.btnPrevClick(); }},
+        {"btnCancel", Click, [](L& l, const I&) { l.btnCancelClick(); }},
+        // Only the radio button that becomes selected runs the handler.
+        {"rdNew", Toggle,
+         [](L& l, const I& in) {
+             if (in.Ticked)
+                 l.rdAppendClick(false);
+         }},
+        {"rdAppend", Toggle,
+         [](L& l, const I& in) {
+             if (in.Ticked)
+                 l.rdAppendClick(true);
+         }},
+        {"edtXMLFile", Change, [](L& l, const I& in) { l.edtXMLFileChange(in.Text); }},
+        {"btnBrowse", Click, [](L& l, const I&) { l.btnBrowseClick(); }},
+        {"Label5", Click, [](L& l, const I&) { l.Label5Click(); }},
+        {"Label6", Click, [](L& l, const I&) { l.Label6Click(); }},
+        {"Label13", Click, [](L& l, const I&) { l.Label6Click(); }},
+        {"jvtvFoldersTree", Click, [](L& l, const I&) { l.jvtvFoldersTreeClick(); }},
+        {"btnCheckAll", Click, [](L& l, const I&) { l.btnCheckAllClick(); }},
+        {"btnUncheckAll", Click, [](L& l, const I&) { l.btnUncheckAllClick(); }},
+        {"cbAddNoEmails", Toggle, [](L& l, const I& in) { l.cbAddNoEmailsClick(in.Ticked); }},
+        {"cbUseEmail", Toggle, [](L& l, const I& in) { l.cbUseEmailClick(in.Ticked); }},
+        {"Label9", Click, [](L& l, const I&) { l.Label9Click(); }},
+        {"Label10", Click, [](L& l, const I&) { l.Label10Click(); }},
+        {"btnProcess", Click, [](L& l, const I&) { l.btnProcessClick(); }},
+        {"cbViewXML", Toggle, [](L& l, const I& in) { l.cbViewXMLClick(in.Ticked); }},
+        {"cbShowFolderOnClose", Toggle, [](L& l, const I& in) { l.cbShowFolderOnCloseClick(in.Ticked); }},
+    };
+    return bindings;
+}
+
+std::vector<const EventBinding*> WizardLogic::BindingsOf(const std::string& control, ControlEvent event) {
+    std::vector<const EventBinding*> found;
+    for (const EventBinding& binding : EventBindings())
+        if (binding.Event == event && control == binding.Control)
+            found.push_back(&binding);
+    return found;
+}
+
+void WizardLogic::Dispatch(const EventBinding& binding, const ControlInput& input) {
+    Guarded([this, &binding, &input] { binding.Handle(*this, input); });
+}
+
+void WizardLogic::Guarded(const std::function<void()>& handler) {
+    std::string message;
+    try {
+        handler();
+        return;
+    } catch (const std::exception& error) {
+        message = outlook::MessageToUtf8(error.what());
+    } catch (...) {
+        message = "An unknown error occurred.";
+    }
+    try {
+        view_.MessageBox(message, kApplicationTitle, MsgIcon::Error, MsgButtons::Ok);
+    } catch (...) {
+        // Not even the box could be shown; the event loop must still not see the error.
+    }
 }
 
 // ---- Start-up and shutdown -------------------------------------------------------------
 
 void WizardLogic::FormCreate() {
-    SetCurrentPage(pgWelcome);
+    SetCurrentPage(Page::Welcome);
 }
 
 void WizardLogic::FormClose() {
-    folderTree_->ReleaseRecords();
+    folders_.ReleaseRecords();
     try {
         OutlookApplication1_.Disconnect();
     } catch (...) {
@@ -90,127 +150,125 @@ void WizardLogic::FormClose() {
 
 // ---- Page flow --------------------------------------------------------------------------
 
-void WizardLogic::SetCurrentPage(int page) {
+void WizardLogic::SetCurrentPage(Page page) {
     page_ = page;
     view_.ShowPage(page);
 }
 
+namespace {
+
+Page Step(Page page, int by) {
+    return static_cast<Page>(static_cast<int>(page) + by);
+}
+
+} // namespace
+
 void WizardLogic::btnNextClick() {
-    const int p = page_;
-    if ((p == pgProcess && !view_.ViewXml()) || p == pgPreview) {
-        SetCurrentPage(pgSave);
-    } else if (p == pgPreferences) {
+    const Page p = page_;
+    if ((p == Page::Process && !viewXml_) || p == Page::Preview) {
+        SetCurrentPage(Page::Save);
+    } else if (p == Page::Preferences) {
         EnterProcessPage();
-        SetCurrentPage(pgProcess);
-    } else if (p != pgSave) {
-        SetCurrentPage(p + 1);
+        SetCurrentPage(Page::Process);
+    } else if (p != Page::Save) {
+        SetCurrentPage(Step(p, +1));
     } else if (SaveContactsFile()) {
-        SetCurrentPage(pgFinished);
+        SetCurrentPage(Page::Finished);
     }
     UpdatePage();
 }
 
 void WizardLogic::btnPrevClick() {
-    const int p = page_;
-    if (p == pgSave && !view_.ViewXml())
-        SetCurrentPage(pgProcess);
-    else if (p > pgWelcome && p <= pgSave)
-        SetCurrentPage(p - 1);
+    const Page p = page_;
+    if (p == Page::Save && !viewXml_)
+        SetCurrentPage(Page::Process);
+    else if (p > Page::Welcome && p <= Page::Save)
+        SetCurrentPage(Step(p, -1));
     UpdatePage();
 }
 
 void WizardLogic::btnCancelClick() {
-    const int p = page_;
-    if (p == pgCancelled) {
+    const Page p = page_;
+    if (p == Page::Cancelled) {
         CloseMainWindow();
-    } else if (p == pgFinished) {
-        if (view_.ShowFolderOnClose())
-            view_.OpenFolder(folderState_.ContactsFolder);
+    } else if (p == Page::Finished) {
+        if (showFolderOnClose_)
+            view_.OpenFolder(contactsFolder_);
         CloseMainWindow();
     } else {
-        SetCurrentPage(pgCancelled);
+        SetCurrentPage(Page::Cancelled);
     }
     UpdatePage();
 }
 
 void WizardLogic::UpdatePage() {
     switch (page_) {
-    case pgWelcome:
+    case Page::Welcome:
         view_.SetHeaderVisible(false);
         view_.SetPrevEnabled(false);
         SetNextEnabled(true);
         break;
-    case pgTarget:
+    case Page::Target:
         view_.SetHeaderVisible(true);
         view_.SetHeaderTexts("Create a new file or edit an existing one ?", "What do you want to do ?");
         view_.SetPrevEnabled(true);
-        rdAppendClick();
+        rdAppendClick(appendMode_);
         break;
-    case pgFolders:
+    case Page::Folders:
         view_.SetHeaderTexts("Contacts folders selection.", "Select the folders to include in the import process.");
-        if (folderState_.Tag == 0) {
-            folderTree_->FillFoldersTree();
-            // A failed build has closed the window already.
-            if (!closed_ && OutlookApplication1_.Connected()) {
-                ReportOpenFailures();
-                ReportWarnings();
-            }
-        } else {
-            folderTree_->FillFoldersTree();
-        }
+        EnterFoldersPage();
         break;
-    case pgPreferences:
+    case Page::Preferences:
         view_.SetHeaderTexts("Preferences", "Set your preferences here.");
         SetNextEnabled(true);
         break;
-    case pgProcess:
+    case Page::Process:
         view_.SetHeaderTexts("Generate the contacts list.",
                              "Click on 'Proceed' if you're ok with your settings. Else click on 'Previous'.");
         view_.SetNextCaption("Next >");
         break;
-    case pgPreview:
+    case Page::Preview:
         ShowGeneratedXml();
         view_.SetHeaderTexts("Generated XML Code.",
                              "Here is the generated XML code. Click on 'Previous' to make changes.");
         view_.SetNextCaption("Next >");
         break;
-    case pgSave:
+    case Page::Save:
         view_.SetHeaderTexts("Save the generated contacts file.", "Click on 'Save' to save the contacts file.");
         view_.SetNextCaption("Save");
         break;
-    case pgCancelled:
-    case pgFinished:
+    case Page::Cancelled:
+    case Page::Finished:
         view_.SetHeaderVisible(false);
         view_.SetPrevVisible(false);
         view_.SetNextVisible(false);
         view_.SetCancelCaption("Close");
-        break;
-    default:
         break;
     }
 }
 
 // ---- Target-file and preferences pages ----------------------------------------------------
 
-void WizardLogic::rdAppendClick() {
-    const bool append = view_.AppendMode();
+void WizardLogic::rdAppendClick(bool append) {
+    appendMode_ = append;
     // The contacts file of a connected PSP is the one most users mean; the box still
     // takes whatever they type or browse to instead.
-    if (append && view_.XmlFileText().empty() && psp_) {
+    if (append && targetFile_.empty() && psp_) {
         const std::string found = psp_().ContactsFile;
         if (!found.empty())
             view_.SetXmlFileText(found);
     }
     view_.SetFileControlsEnabled(append);
-    edtXMLFileChange();
+    edtXMLFileChange(targetFile_);
 }
 
-void WizardLogic::edtXMLFileChange() {
-    if (!view_.AppendMode()) {
+void WizardLogic::edtXMLFileChange(const std::string& text) {
+    targetFile_ = text;
+    if (!appendMode_) {
         SetNextEnabled(true);
         return;
     }
-    SetNextEnabled(contacts::IsContactsFileTarget(view_.XmlFileText()));
+    SetNextEnabled(contacts::IsContactsFileTarget(targetFile_));
 }
 
 void WizardLogic::btnBrowseClick() {
@@ -233,26 +291,54 @@ void WizardLogic::Label6Click() {
     view_.SetAppendMode(true);
 }
 
+void WizardLogic::cbAddNoEmailsClick(bool ticked) {
+    addNoEmails_ = ticked;
+}
+
+void WizardLogic::cbUseEmailClick(bool ticked) {
+    useEmail_ = ticked;
+}
+
 void WizardLogic::Label9Click() {
-    view_.SetAddNoEmails(!view_.AddNoEmails());
+    addNoEmails_ = !addNoEmails_;
+    view_.SetAddNoEmails(addNoEmails_);
 }
 
 void WizardLogic::Label10Click() {
-    view_.SetUseEmail(!view_.UseEmail());
+    useEmail_ = !useEmail_;
+    view_.SetUseEmail(useEmail_);
 }
 
 // ---- Folders page -----------------------------------------------------------------------
 
+void WizardLogic::EnterFoldersPage() {
+    if (folders_.Built()) {
+        folders_.Enter();
+        return;
+    }
+    // The save step starts in the folder of the file browsed to, if the user browsed.
+    contactsFolder_ = appendMode_ ? FolderOfFile(openDialogFileName_) : std::string();
+    if (!folders_.Enter()) {
+        ShowErrorBox("Cannot access the Outlook Contacts Folders.", "Error");
+        CloseMainWindow();
+    }
+    // A failed build has closed the window already.
+    if (!closed_ && OutlookApplication1_.Connected()) {
+        ReportOpenFailures();
+        ReportWarnings();
+    }
+}
+
 void WizardLogic::btnCheckAllClick() {
-    folderTree_->btnCheckAllClick();
+    folders_.btnCheckAllClick();
 }
 
 void WizardLogic::btnUncheckAllClick() {
-    folderTree_->btnUncheckAllClick();
+    folders_.btnUncheckAllClick();
 }
 
 void WizardLogic::jvtvFoldersTreeClick() {
-    folderTree_->jvtvFoldersTreeClick();
+    folders_.jvtvFoldersTreeClick();
 }
 
 void WizardLogic::ReportOpenFailures() {
@@ -261,7 +347,7 @@ void WizardLogic::ReportOpenFailures() {
         return;
     std::string text = "These Outlook data files cannot be read; their folders are not listed:";
     for (const std::string& failure : failures)
-        text += '\n' + MessageText(failure);
+        text += '\n' + outlook::MessageToUtf8(failure);
     view_.MessageBox(text, kApplicationTitle, MsgIcon::Error, MsgButtons::Ok);
 }
 
@@ -271,7 +357,7 @@ void WizardLogic::ReportWarnings() {
         return;
     std::string text;
     for (const std::string& warning : warnings)
-        text += (text.empty() ? "" : "\n") + MessageText(warning);
+        text += (text.empty() ? "" : "\n") + outlook::MessageToUtf8(warning);
     view_.MessageBox(text, kApplicationTitle, MsgIcon::Warning, MsgButtons::Ok);
 }
 
@@ -304,23 +390,24 @@ void WizardLogic::btnProcessClick() {
     view_.ClearLog();
     view_.ClearApplyForAll();
     importer::ImportRequest request;
-    request.Folders = importer::TickedFolders(view_.FoldersTree());
-    if (view_.AppendMode())
-        request.AppendFile = view_.XmlFileText();
-    request.AddNoEmails = view_.AddNoEmails();
-    request.UseEmail = view_.UseEmail();
+    request.Folders = folders_.TickedFolders();
+    if (appendMode_)
+        request.AppendFile = platform::AnsiPath(targetFile_);
+    request.AddNoEmails = addNoEmails_;
+    request.UseEmail = useEmail_;
     ViewSink sink(view_);
     importer::ImportOutcome outcome;
     try {
-        outcome = importer::ImportContacts(JvSimpleXML1_, folderState_.OutlookSession.get(), request, sink);
+        outcome = importer::ImportContacts(document_, folders_.Session(), request, sink);
     } catch (...) {
         // What was left out while reading is told also when the run fails.
         ReportWarnings();
         throw;
     }
     if (outcome.Result == importer::ImportResult::NothingImported)
-        view_.MessageBox(AnsiText(importer::kNothingToImportText), AnsiText(importer::kNothingToImportCaption),
-                         MsgIcon::Information, MsgButtons::Ok);
+        view_.MessageBox(outlook::SystemCodePageToUtf8(importer::kNothingToImportText),
+                         outlook::SystemCodePageToUtf8(importer::kNothingToImportCaption), MsgIcon::Information,
+                         MsgButtons::Ok);
     for (const std::string& line : importer::EndingLines(outcome))
         view_.AddLogLine(line);
     if (outcome.Result == importer::ImportResult::Done) {
@@ -330,12 +417,20 @@ void WizardLogic::btnProcessClick() {
     ReportWarnings();
 }
 
+void WizardLogic::cbViewXMLClick(bool ticked) {
+    viewXml_ = ticked;
+}
+
 // ---- Preview, save and finish -------------------------------------------------------------
+
+void WizardLogic::cbShowFolderOnCloseClick(bool ticked) {
+    showFolderOnClose_ = ticked;
+}
 
 void WizardLogic::ShowGeneratedXml() {
     std::string bytes;
-    TStringSink sink(bytes);
-    JvSimpleXML1_.WriteDocument(sink);
+    contacts::StringSink sink(bytes);
+    document_.WriteDocument(sink);
     if (bytes.empty())
         return;
     // One line per CR, LF or CR LF; a break at the very end starts no further line.
@@ -355,7 +450,7 @@ void WizardLogic::ShowGeneratedXml() {
 }
 
 bool WizardLogic::SaveContactsFile() {
-    std::string& folder = folderState_.ContactsFolder;
+    std::string& folder = contactsFolder_;
     if (!folder.empty() && !IsFolder(folder))
         folder.clear();
     // With nothing preset the browser starts where the user keeps files, not wherever
@@ -372,36 +467,24 @@ bool WizardLogic::SaveContactsFile() {
     const std::string target = contacts::ContactsFileIn(*chosen);
     if (Exists(target) &&
         view_.MessageBox("This folder already contains a Velmora contacts file. Overwrite it?",
-                         "Overwrite the contacts file ?", MsgIcon::Warning, MsgButtons::YesNo) != mrYes)
+                         "Overwrite the contacts file ?", MsgIcon::Warning, MsgButtons::YesNo) != ModalResult::Yes)
         return false;
-    JvSimpleXML1_.WriteDocumentFile(target);
+    document_.WriteDocumentFile(target);
     return true;
 }
 
-// ---- What the folder tree sees of the window ----------------------------------------------
-
-bool WizardLogic::NewFileMode() const {
-    return !view_.AppendMode();
-}
+// ---- Shared steps ---------------------------------------------------------------------------
 
 void WizardLogic::SetNextEnabled(bool on) {
     view_.SetNextEnabled(on);
 }
 
-void WizardLogic::SetCheckAllEnabled(bool on) {
-    view_.SetCheckAllEnabled(on);
-}
-
-void WizardLogic::SetUncheckAllEnabled(bool on) {
-    view_.SetUncheckAllEnabled(on);
-}
-
 void WizardLogic::ShowErrorBox(const std::string& text, const std::string& caption) {
     // The box that ends the wizard says which data files failed and why, one per line.
-    std::string shown = AnsiText(text);
+    std::string shown = outlook::SystemCodePageToUtf8(text);
     for (const std::string& failure : OutlookApplication1_.OpenFailures())
-        shown += '\n' + MessageText(failure);
-    view_.MessageBox(shown, AnsiText(caption), MsgIcon::Error, MsgButtons::Ok);
+        shown += '\n' + outlook::MessageToUtf8(failure);
+    view_.MessageBox(shown, outlook::SystemCodePageToUtf8(caption), MsgIcon::Error, MsgButtons::Ok);
 }
 
 void WizardLogic::CloseMainWindow() {

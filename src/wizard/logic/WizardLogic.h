@@ -6,8 +6,9 @@
 
 #include "wizard/logic/WizardView.h"
 
-#include "contacts/JvSimpleXml.h"
-#include "outlook/FolderTree.h"
+#include "wizard/logic/FoldersPage.h"
+
+#include "contacts/XmlDocument.h"
 #include "outlook/ObjectModel.h"
 #include "psp/VelmoraFolders.h"
 
@@ -29,19 +30,46 @@ using PspLocator = std::function<PspPlaces()>;
 PspPlaces PspPlacesOf(const std::vector<psp::VelmoraDataFolder>& found);
 // The PSPs mounted on this machine.
 PspPlaces ConnectedPsp();
-// The user's home folder.
+// Where the folder browser starts when nothing else is known: the user's home folder, else
+// the root.
 std::string HomeStartFolder();
 
-// An error's message as UTF-8: file errors carry file-system names, Outlook errors
-// carry code-page text, so the bytes are kept when they are valid UTF-8.
-std::string MessageText(const std::string& message);
-// ANSI text as UTF-8.
-std::string AnsiText(const std::string& ansi);
+class WizardLogic;
 
-class WizardLogic : private outlook::FolderPageView {
+// What a control reports: a click; a check box or radio button whose tick changed; an
+// edit box whose text changed.
+enum class ControlEvent { Click, Toggle, Change };
+
+// What travels with an event: the new tick of a Toggle, the new text of a Change.
+struct ControlInput {
+    bool Ticked = false;
+    std::string Text;
+};
+
+// One control event and the handler it runs. Control is the object name that the forms
+// give the control.
+struct EventBinding {
+    const char* Control;
+    ControlEvent Event;
+    void (*Handle)(WizardLogic& logic, const ControlInput& input);
+};
+
+class WizardLogic {
 public:
     WizardLogic(WizardView& view, outlook::OutlookApplication& outlookApplication, PspLocator psp = {});
-    ~WizardLogic() override;
+    ~WizardLogic();
+    WizardLogic(const WizardLogic&) = delete;
+    WizardLogic& operator=(const WizardLogic&) = delete;
+
+    // Every control event the wizard handles; a window binds its controls by name from here.
+    static const std::vector<EventBinding>& EventBindings();
+    // The bindings of one control and event; none for an event the wizard ignores.
+    static std::vector<const EventBinding*> BindingsOf(const std::string& control, ControlEvent event);
+    // Runs the binding's handler under Guarded.
+    void Dispatch(const EventBinding& binding, const ControlInput& input = {});
+    // Runs a handler; an error that escapes it is shown in the stop box captioned
+    // kApplicationTitle and goes no further, so none crosses the window's event loop.
+    void Guarded(const std::function<void()>& handler);
 
     // Start-up and shutdown.
     void FormCreate();
@@ -53,12 +81,16 @@ public:
     void btnCancelClick();
     void UpdatePage();
 
-    // The target and preferences pages.
-    void rdAppendClick();
-    void edtXMLFileChange();
+    // The target page. rdAppendClick runs for whichever radio button becomes selected.
+    void rdAppendClick(bool append);
+    void edtXMLFileChange(const std::string& text);
     void btnBrowseClick();
-    void Label5Click();  // selects rdNew
-    void Label6Click();  // selects rdAppend
+    void Label5Click(); // selects rdNew
+    void Label6Click(); // selects rdAppend
+
+    // The preferences page.
+    void cbAddNoEmailsClick(bool ticked);
+    void cbUseEmailClick(bool ticked);
     void Label9Click();  // toggles cbAddNoEmails
     void Label10Click(); // toggles cbUseEmail
 
@@ -69,23 +101,20 @@ public:
 
     // The process page.
     void btnProcessClick();
+    void cbViewXMLClick(bool ticked);
 
-    int CurrentPage() const { return page_; }
-    TJvSimpleXML& Document() { return JvSimpleXML1_; }
+    // The finished page.
+    void cbShowFolderOnCloseClick(bool ticked);
+
+    Page CurrentPage() const { return page_; }
+    contacts::XmlDocument& Document() { return document_; }
     // The folder the contacts file was saved into (the file system's encoding).
-    const std::string& ContactsFolder() const { return folderState_.ContactsFolder; }
+    const std::string& ContactsFolder() const { return contactsFolder_; }
 
 private:
-    // FolderPageView
-    bool NewFileMode() const override;
-    std::string OpenDialogFileName() const override { return openDialogFileName_; }
-    void SetNextEnabled(bool on) override;
-    void SetCheckAllEnabled(bool on) override;
-    void SetUncheckAllEnabled(bool on) override;
-    void ShowErrorBox(const std::string& text, const std::string& caption) override;
-    void CloseMainWindow() override;
-
-    void SetCurrentPage(int page);
+    void SetCurrentPage(Page page);
+    void SetNextEnabled(bool on);
+    void EnterFoldersPage();
     void EnterProcessPage();
     void ShowGeneratedXml();
     // The save step; true when the file was written.
@@ -94,16 +123,27 @@ private:
     // out of the files that did open.
     void ReportOpenFailures();
     void ReportWarnings();
+    // The box that ends the wizard; it says which data files failed and why.
+    void ShowErrorBox(const std::string& text, const std::string& caption);
+    void CloseMainWindow();
 
     WizardView& view_;
     outlook::OutlookApplication& OutlookApplication1_;
     PspLocator psp_;
-    TJvSimpleXML JvSimpleXML1_;
-    outlook::FolderPageState folderState_;
-    std::unique_ptr<outlook::ContactFolderTree> folderTree_;
+    contacts::XmlDocument document_;
+    FoldersPage folders_;
+    std::string contactsFolder_;
     std::string openDialogFileName_; // OpenDialog1's file name
-    int page_ = pgWelcome;
+    Page page_ = Page::Welcome;
     bool closed_ = false;
+
+    // The user's choices, as the forms start them.
+    bool appendMode_ = false; // rdAppend selected
+    std::string targetFile_;  // edtXMLFile
+    bool addNoEmails_ = true;
+    bool useEmail_ = false;
+    bool viewXml_ = false;
+    bool showFolderOnClose_ = false;
 };
 
 } // namespace wizard

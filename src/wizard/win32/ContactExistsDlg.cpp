@@ -13,13 +13,11 @@ namespace wizard::win32 {
 
 TfrmContactExistsDlg::TfrmContactExistsDlg(HWND owner) : FormWindow(kTfrmContactExistsDlg, owner, false) {}
 
-TfrmContactExistsDlg::Answer TfrmContactExistsDlg::Ask(const std::string& ansiMessage) {
+importer::DuplicateReply TfrmContactExistsDlg::Ask(const std::string& ansiMessage) {
     SetText("lblerrormsg", FromAnsi(ansiMessage));
-    Answer answer;
-    const int result = ShowModal();
-    answer.Result = result == mrYes || result == mrNo ? result : mrCancel;
-    answer.ApplyForAll = SendMessageW(Control("cbKeepAnswer"), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    return answer;
+    answer_ = importer::DuplicateAnswer::Cancel;
+    ShowModal();
+    return {answer_, SendMessageW(Control("cbKeepAnswer"), BM_GETCHECK, 0, 0) == BST_CHECKED};
 }
 
 void TfrmContactExistsDlg::ClearApplyForAll() {
@@ -29,17 +27,22 @@ void TfrmContactExistsDlg::ClearApplyForAll() {
 void TfrmContactExistsDlg::OnCommand(const ControlDef& row, int code) {
     if (code != BN_CLICKED || !InModal())
         return;
-    if (std::strcmp(row.Name, "Button1") == 0)
-        EndModal(mrYes);
-    else if (std::strcmp(row.Name, "Button2") == 0)
-        EndModal(mrNo);
-    else if (std::strcmp(row.Name, "Button3") == 0)
-        EndModal(mrCancel);
+    using importer::DuplicateAnswer;
+    for (const auto& [button, answer] :
+         {std::pair{"Button1", DuplicateAnswer::Overwrite}, std::pair{"Button2", DuplicateAnswer::Skip},
+          std::pair{"Button3", DuplicateAnswer::Cancel}}) {
+        if (std::strcmp(row.Name, button) == 0) {
+            answer_ = answer;
+            EndModal(answer == DuplicateAnswer::Cancel ? ModalResult::Cancel : ModalResult::Ok);
+        }
+    }
 }
 
 void TfrmContactExistsDlg::OnCancel() {
-    if (InModal())
-        EndModal(mrCancel);
+    if (InModal()) {
+        answer_ = importer::DuplicateAnswer::Cancel;
+        EndModal(ModalResult::Cancel);
+    }
 }
 
 TfrmAbout::TfrmAbout(HWND owner, Win32Dialogs& dialogs, std::wstring homepage)
@@ -55,7 +58,7 @@ void TfrmAbout::OnCommand(const ControlDef& row, int code) {
     if (code != BN_CLICKED)
         return;
     if (std::strcmp(row.Name, "Button1") == 0) {
-        EndModal(mrOk);
+        EndModal(ModalResult::Ok);
     } else if (std::strcmp(row.Name, "Button2") == 0) {
         try {
             dialogs_.OpenUrl(homepage_);
@@ -68,7 +71,7 @@ void TfrmAbout::OnCommand(const ControlDef& row, int code) {
 void TfrmAbout::OnCancel() {
     // A box with one answer closes on Esc, as by its close box.
     if (InModal())
-        EndModal(mrCancel);
+        EndModal(ModalResult::Cancel);
 }
 
 HWND TfrmAbout::FirstFocus() const {

@@ -2,6 +2,7 @@
 // all". Created once and only hidden between showings, so the tick and the focus carry over.
 #pragma once
 
+#include "import/ImportRun.h"
 #include "wizard/win32/FormWindow.h"
 
 #include <string>
@@ -10,19 +11,17 @@ namespace wizard::win32 {
 
 class TfrmContactExistsDlg : public FormWindow {
 public:
-    struct Answer {
-        int Result = 2; // mrYes, mrNo or mrCancel
-        bool ApplyForAll = false;
-    };
-
     explicit TfrmContactExistsDlg(HWND owner);
-    // Shows the ANSI message modally; Esc and the close box answer mrCancel.
-    Answer Ask(const std::string& ansiMessage);
+    // Shows the ANSI message modally; Esc and the close box answer Cancel.
+    importer::DuplicateReply Ask(const std::string& ansiMessage);
     void ClearApplyForAll();
 
 protected:
     void OnCommand(const ControlDef& row, int code) override;
     void OnCancel() override;
+
+private:
+    importer::DuplicateAnswer answer_ = importer::DuplicateAnswer::Cancel;
 };
 
 // The About box: the version line, the homepage button and OK.
@@ -30,7 +29,8 @@ class TfrmAbout : public FormWindow {
 public:
     TfrmAbout(HWND owner, class Win32Dialogs& dialogs, std::wstring homepage);
     ~TfrmAbout() override;
-    int Tag = 0;
+    // Set by the main window once the version text is in place.
+    bool VersionShown = false;
     bool HasIcon() const { return icon_ != nullptr; }
 
 protected:

@@ -12,7 +12,7 @@ namespace wizard::win32 {
 enum class Tri : signed char { Unset = -1, False = 0, True = 1 };
 
 struct ControlDef {
-    const char* Class;  // the .ui class without namespace (QLabel, TCheckBox ...)
+    const char* Class;  // the .ui class without namespace (QLabel, CheckBox ...)
     const char* Base;   // the Qt class it is or extends (QLabel, QCheckBox ...)
     const char* Name;   // objectName
     const char* Parent; // objectName of the widget it sits in

@@ -19,8 +19,8 @@ bool Is(const ControlDef& row, const char* base) {
 }
 
 bool IsDrawn(const ControlDef& row) {
-    return std::strcmp(row.Class, "TShape") == 0 || std::strcmp(row.Class, "TBevel") == 0 ||
-           std::strcmp(row.Class, "TImage") == 0;
+    return std::strcmp(row.Class, "Shape") == 0 || std::strcmp(row.Class, "Bevel") == 0 ||
+           std::strcmp(row.Class, "ImageView") == 0;
 }
 
 // An empty dialog template: the controls come from the table, the size is set after.
@@ -107,7 +107,7 @@ void FormWindow::CreateControls() {
             style |= SS_OWNERDRAW;
         } else if (Is(row, "QLabel")) {
             style |= (row.WordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP) | SS_NOPREFIX;
-            if (std::strcmp(row.Class, "TClickLabel") == 0)
+            if (std::strcmp(row.Class, "ClickLabel") == 0)
                 style |= SS_NOTIFY;
         } else if (Is(row, "QPushButton")) {
             cls = WC_BUTTONW;
@@ -354,7 +354,7 @@ void FormWindow::MoveControl(const ControlDef& row, int x, int y) {
 
 bool FormWindow::OnShape(const ControlDef& row) const {
     for (const ControlDef& shape : form_)
-        if (std::strcmp(shape.Class, "TShape") == 0 && std::strcmp(shape.Parent, row.Parent) == 0 && row.X >= shape.X &&
+        if (std::strcmp(shape.Class, "Shape") == 0 && std::strcmp(shape.Parent, row.Parent) == 0 && row.X >= shape.X &&
             row.Y >= shape.Y && row.X + row.Width <= shape.X + shape.Width &&
             row.Y + row.Height <= shape.Y + shape.Height)
             return true;
@@ -367,9 +367,9 @@ HBITMAP FormWindow::Picture(const ControlDef&) const {
 
 void FormWindow::Draw(const ControlDef& row, const DRAWITEMSTRUCT& item) const {
     RECT r = item.rcItem;
-    if (std::strcmp(row.Class, "TShape") == 0) {
+    if (std::strcmp(row.Class, "Shape") == 0) {
         FillRect(item.hDC, &r, cream_);
-    } else if (std::strcmp(row.Class, "TBevel") == 0) {
+    } else if (std::strcmp(row.Class, "Bevel") == 0) {
         FillRect(item.hDC, &r, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(item.hDC, &r, EDGE_ETCHED, row.BottomEdge ? BF_BOTTOM : BF_TOP);
     } else if (const HBITMAP picture = Picture(row)) {
@@ -463,7 +463,7 @@ INT_PTR FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-int FormWindow::ShowModal() {
+ModalResult FormWindow::ShowModal() {
     if (owner_ != nullptr) {
         RECT o{}, w{};
         GetWindowRect(owner_, &o);
@@ -479,7 +479,7 @@ int FormWindow::ShowModal() {
     if (owner_ != nullptr)
         EnableWindow(owner_, FALSE);
     modal_ = true;
-    modalResult_ = 0;
+    modalResult_ = ModalResult::None;
     ShowWindow(hwnd_, SW_SHOW);
     // The window is only hidden between showings, so the focus returns where it was.
     if (const HWND first = lastFocus_ != nullptr ? lastFocus_ : FirstFocus())
@@ -506,7 +506,7 @@ int FormWindow::ShowModal() {
     return modalResult_;
 }
 
-void FormWindow::EndModal(int result) {
+void FormWindow::EndModal(ModalResult result) {
     const HWND focus = GetFocus();
     if (focus != nullptr && IsChild(hwnd_, focus))
         lastFocus_ = focus;

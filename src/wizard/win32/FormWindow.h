@@ -3,6 +3,7 @@
 // rows, with the forms' drawn shapes, bevels and pictures. Base of the three windows.
 #pragma once
 
+#include "wizard/logic/WizardView.h"
 #include "wizard/win32/FormTable.h"
 
 #include <windows.h>
@@ -30,8 +31,8 @@ public:
     const ControlDef* RowOf(HWND control) const;
 
     // Shows the window modally over its owner and returns the result EndModal gives.
-    int ShowModal();
-    void EndModal(int result);
+    ModalResult ShowModal();
+    void EndModal(ModalResult result);
     bool InModal() const { return modal_; }
 
     // The message loop of the program and of modal windows: every message goes through
@@ -48,7 +49,7 @@ protected:
     virtual void OnCommand(const ControlDef& row, int code) = 0;
     // Esc, and the close box of a modal window.
     virtual void OnCancel() = 0;
-    virtual void OnClose() { EndModal(IDCANCEL); }
+    virtual void OnClose() { EndModal(ModalResult::Cancel); }
     virtual LRESULT OnNotify(const ControlDef& row, NMHDR& header);
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result);
     virtual HBITMAP Picture(const ControlDef& row) const;
@@ -105,7 +106,7 @@ private:
     HBRUSH cream_;
     HWND lastFocus_ = nullptr;
     bool modal_ = false;
-    int modalResult_ = 0;
+    ModalResult modalResult_ = ModalResult::None;
 };
 
 // The cream of the header band and the dialog's button band.

@@ -1,13 +1,12 @@
 #include "wizard/win32/TreeViewCheckTree.h"
 
-#include "outlook/ObjectModel.h"
 #include "wizard/win32/Win32Text.h"
 
 #include <stdexcept>
 
 namespace wizard::win32 {
 
-HTREEITEM TreeViewCheckTree::Item(outlook::CheckTreeNode node) {
+HTREEITEM TreeViewCheckTree::Item(CheckTreeNode node) {
     if (!node)
         throw std::invalid_argument("TreeViewCheckTree: empty node reference");
     return static_cast<HTREEITEM>(node.p);
@@ -39,15 +38,12 @@ int TreeViewCheckTree::Count() const {
     return static_cast<int>(PreOrder().size());
 }
 
-outlook::CheckTreeNode TreeViewCheckTree::NodeAt(int index) const {
-    const auto& order = PreOrder();
-    if (index < 0 || static_cast<std::size_t>(index) >= order.size())
-        throw outlook::ERangeError("List index out of bounds (" + std::to_string(index) + ")");
-    return outlook::CheckTreeNode{order[static_cast<std::size_t>(index)]};
+CheckTreeNode TreeViewCheckTree::NodeAt(int index) const {
+    return NodeInPreOrder(PreOrder(), index);
 }
 
-outlook::CheckTreeNode TreeViewCheckTree::AddNode(outlook::CheckTreeNode parent, const std::string& text,
-                                                  std::unique_ptr<outlook::TFolderIds> record) {
+CheckTreeNode TreeViewCheckTree::AddNode(CheckTreeNode parent, const std::string& text,
+                                         std::unique_ptr<FolderIds> record) {
     std::wstring wide = FromAnsi(text);
     TVINSERTSTRUCTW insert{};
     insert.hParent = parent ? Item(parent) : TVI_ROOT;
@@ -62,41 +58,41 @@ outlook::CheckTreeNode TreeViewCheckTree::AddNode(outlook::CheckTreeNode parent,
     if (record)
         records_[item] = std::move(record);
     preOrderValid_ = false;
-    return outlook::CheckTreeNode{item};
+    return CheckTreeNode{item};
 }
 
-std::string TreeViewCheckTree::Text(outlook::CheckTreeNode node) const {
+std::string TreeViewCheckTree::Text(CheckTreeNode node) const {
     const auto it = texts_.find(Item(node));
     return it == texts_.end() ? std::string() : it->second;
 }
 
-outlook::CheckTreeNode TreeViewCheckTree::Parent(outlook::CheckTreeNode node) const {
-    return outlook::CheckTreeNode{TreeView_GetParent(tree_, Item(node))};
+CheckTreeNode TreeViewCheckTree::Parent(CheckTreeNode node) const {
+    return CheckTreeNode{TreeView_GetParent(tree_, Item(node))};
 }
 
-bool TreeViewCheckTree::Checked(outlook::CheckTreeNode node) const {
+bool TreeViewCheckTree::Checked(CheckTreeNode node) const {
     return TreeView_GetCheckState(tree_, Item(node)) == 1;
 }
 
-void TreeViewCheckTree::SetChecked(outlook::CheckTreeNode node, bool on) {
+void TreeViewCheckTree::SetChecked(CheckTreeNode node, bool on) {
     TreeView_SetCheckState(tree_, Item(node), on);
 }
 
-void TreeViewCheckTree::Expand(outlook::CheckTreeNode node) {
+void TreeViewCheckTree::Expand(CheckTreeNode node) {
     TreeView_Expand(tree_, Item(node), TVE_EXPAND);
     expanded_.insert(Item(node));
 }
 
-bool TreeViewCheckTree::Expanded(outlook::CheckTreeNode node) const {
+bool TreeViewCheckTree::Expanded(CheckTreeNode node) const {
     return expanded_.count(Item(node)) != 0;
 }
 
-const outlook::TFolderIds* TreeViewCheckTree::Record(outlook::CheckTreeNode node) const {
+const FolderIds* TreeViewCheckTree::Record(CheckTreeNode node) const {
     const auto it = records_.find(Item(node));
     return it == records_.end() ? nullptr : it->second.get();
 }
 
-std::unique_ptr<outlook::TFolderIds> TreeViewCheckTree::TakeRecord(outlook::CheckTreeNode node) {
+std::unique_ptr<FolderIds> TreeViewCheckTree::TakeRecord(CheckTreeNode node) {
     const auto it = records_.find(Item(node));
     if (it == records_.end())
         return nullptr;

@@ -45,24 +45,12 @@ TForm1::~TForm1() {
 }
 
 HBITMAP TForm1::Picture(const ControlDef& row) const {
-    return std::strcmp(row.Class, "TImage") == 0 ? picture_ : nullptr;
+    return std::strcmp(row.Class, "ImageView") == 0 ? picture_ : nullptr;
 }
 
-template <typename Handler> void TForm1::Guarded(Handler&& handler) {
-    std::wstring message;
-    try {
-        handler();
-        return;
-    } catch (const std::exception& error) {
-        message = FromUtf8(MessageText(error.what()));
-    } catch (...) {
-        message = L"An unknown error occurred.";
-    }
-    try {
-        dialogs_.MessageBox(Handle(), message, FromUtf8(kApplicationTitle), MsgIcon::Error, MsgButtons::Ok);
-    } catch (...) {
-        // Not even the box could be shown; the message loop must still not see the error.
-    }
+void TForm1::Dispatch(const char* control, ControlEvent event, const ControlInput& input) {
+    for (const EventBinding* binding : WizardLogic::BindingsOf(control, event))
+        logic_->Dispatch(*binding, input);
 }
 
 bool TForm1::Usable(const char* name) const {
@@ -78,53 +66,39 @@ void TForm1::SetChecked(const char* name, bool on) {
 }
 
 void TForm1::OnCommand(const ControlDef& row, int code) {
-    WizardLogic& logic = *logic_;
-    auto run = [this, &logic](void (WizardLogic::*handler)()) { Guarded([&logic, handler] { (logic.*handler)(); }); };
-    if (code == BN_CLICKED && Named(row, "btnNext")) {
-        // The dialog manager's Enter arrives here even while Next is hidden or disabled.
-        if (Usable("btnNext"))
-            run(&WizardLogic::btnNextClick);
-    } else if (code == BN_CLICKED && Named(row, "btnPrev")) {
-        run(&WizardLogic::btnPrevClick);
-    } else if (code == BN_CLICKED && Named(row, "btnCancel")) {
-        run(&WizardLogic::btnCancelClick);
-    } else if (code == BN_CLICKED && Named(row, "Button1")) {
-        Guarded([this] { Button1Click(); });
-    } else if (code == BN_CLICKED && Named(row, "btnBrowse")) {
-        run(&WizardLogic::btnBrowseClick);
-    } else if (code == BN_CLICKED && Named(row, "btnCheckAll")) {
-        run(&WizardLogic::btnCheckAllClick);
-    } else if (code == BN_CLICKED && Named(row, "btnUncheckAll")) {
-        run(&WizardLogic::btnUncheckAllClick);
-    } else if (code == BN_CLICKED && Named(row, "btnProcess")) {
-        run(&WizardLogic::btnProcessClick);
-    } else if (code == BN_CLICKED && (Named(row, "rdNew") || Named(row, "rdAppend"))) {
+    // A button's BN_CLICKED and a label's STN_CLICKED are the same code.
+    static_assert(BN_CLICKED == STN_CLICKED);
+    if (code == EN_CHANGE) {
+        // Every line added to the log changes it too; its text is read only for a handler.
+        for (const EventBinding* binding : WizardLogic::BindingsOf(row.Name, ControlEvent::Change))
+            logic_->Dispatch(*binding, {false, ToAnsi(Text(Control(row.Name)))});
+        return;
+    }
+    if (code != BN_CLICKED)
+        return;
+    if (Named(row, "Button1")) {
+        logic_->Guarded([this] { Button1Click(); });
+    } else if (Named(row, "rdNew") || Named(row, "rdAppend")) {
         SetAppendMode(Named(row, "rdAppend"));
-    } else if (code == EN_CHANGE && Named(row, "edtXMLFile")) {
-        run(&WizardLogic::edtXMLFileChange);
-    } else if (code == STN_CLICKED) {
-        if (Named(row, "Label5"))
-            run(&WizardLogic::Label5Click);
-        else if (Named(row, "Label6") || Named(row, "Label13"))
-            run(&WizardLogic::Label6Click);
-        else if (Named(row, "Label9"))
-            run(&WizardLogic::Label9Click);
-        else if (Named(row, "Label10"))
-            run(&WizardLogic::Label10Click);
+    } else if (std::strcmp(row.Base, "QCheckBox") == 0) {
+        Dispatch(row.Name, ControlEvent::Toggle, {Checked(row.Name), {}});
+    } else if (!Named(row, "btnNext") || Usable("btnNext")) {
+        // The dialog manager's Enter arrives here even while Next is hidden or disabled.
+        Dispatch(row.Name, ControlEvent::Click);
     }
 }
 
 void TForm1::OnCancel() {
     // Esc is a click on Cancel, while Cancel can be clicked.
     if (Usable("btnCancel"))
-        Guarded([this] { logic_->btnCancelClick(); });
+        Dispatch("btnCancel", ControlEvent::Click);
 }
 
 void TForm1::OnClose() {
     if (closed_)
         return;
     closed_ = true;
-    Guarded([this] { logic_->FormClose(); });
+    logic_->Guarded([this] { logic_->FormClose(); });
     ShowWindow(Handle(), SW_HIDE);
     PostQuitMessage(0);
 }
@@ -141,13 +115,13 @@ LRESULT TForm1::OnNotify(const ControlDef& row, NMHDR& header) {
 bool TForm1::OnMessage(UINT message, WPARAM, LPARAM, INT_PTR& result) {
     if (message != kTreeClicked)
         return false;
-    Guarded([this] { logic_->jvtvFoldersTreeClick(); });
+    Dispatch("jvtvFoldersTree", ControlEvent::Click);
     result = TRUE;
     return true;
 }
 
 void TForm1::Button1Click() {
-    if (frmAbout_->Tag != 1) {
+    if (!frmAbout_->VersionShown) {
         const HWND version = frmAbout_->Control("lblVersion");
         const std::wstring text = std::wstring(L"Version ") + AppVersion;
         SetWindowTextW(version, text.c_str());
@@ -159,7 +133,7 @@ void TForm1::Button1Click() {
         SelectObject(dc, old);
         ReleaseDC(version, dc);
         SetWindowPos(version, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        frmAbout_->Tag = 1;
+        frmAbout_->VersionShown = true;
     }
     frmAbout_->ShowModal();
 }
@@ -178,11 +152,11 @@ void TForm1::PlacePages() {
             MoveControl(row, pages.X + row.X, pages.Y - shift + row.Y);
 }
 
-void TForm1::ShowPage(int page) {
+void TForm1::ShowPage(Page page) {
     page_ = page;
     for (const ControlDef& row : Form())
         if (row.Page >= 0 && !row.Container)
-            ShowWindow(Control(row.Name), row.Page == page ? SW_SHOWNA : SW_HIDE);
+            ShowWindow(Control(row.Name), row.Page == static_cast<int>(page) ? SW_SHOWNA : SW_HIDE);
     // A hidden control keeps no keyboard focus.
     const HWND focus = GetFocus();
     if (focus != nullptr && IsChild(Handle(), focus) && !FormWindow::Usable(focus))
@@ -232,7 +206,7 @@ void TForm1::SetNextEnabled(bool on) {
 }
 
 void TForm1::MoveFocusIntoPage() {
-    HWND target = FirstTabStop([this](const ControlDef& row) { return row.Page == page_; });
+    HWND target = FirstTabStop([this](const ControlDef& row) { return row.Page == static_cast<int>(page_); });
     // A page without any control: the bar's first button, which never ends the wizard.
     if (target == nullptr)
         target = Control("Button1");
@@ -253,10 +227,6 @@ void TForm1::SetCancelCaption(const std::string& caption) {
     SetText("btnCancel", FromUtf8(caption));
 }
 
-bool TForm1::AppendMode() const {
-    return Checked("rdAppend");
-}
-
 void TForm1::SetAppendMode(bool append) {
     const bool changed = append != appendMode_;
     appendMode_ = append;
@@ -270,11 +240,7 @@ void TForm1::SetAppendMode(bool append) {
         SetWindowLongPtrW(radio, GWL_STYLE, stop ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP));
     }
     if (changed)
-        Guarded([this] { logic_->rdAppendClick(); });
-}
-
-std::string TForm1::XmlFileText() const {
-    return ToAnsi(Text(Control("edtXMLFile")));
+        Dispatch(append ? "rdAppend" : "rdNew", ControlEvent::Toggle, {true, {}});
 }
 
 void TForm1::SetXmlFileText(const std::string& path) {
@@ -298,16 +264,8 @@ void TForm1::SetUncheckAllEnabled(bool on) {
     SetEnabled("btnUncheckAll", on);
 }
 
-bool TForm1::AddNoEmails() const {
-    return Checked("cbAddNoEmails");
-}
-
 void TForm1::SetAddNoEmails(bool on) {
     SetChecked("cbAddNoEmails", on);
-}
-
-bool TForm1::UseEmail() const {
-    return Checked("cbUseEmail");
 }
 
 void TForm1::SetUseEmail(bool on) {
@@ -364,10 +322,6 @@ std::vector<std::wstring> TForm1::LogLines() const {
     }
 }
 
-bool TForm1::ViewXml() const {
-    return Checked("cbViewXML");
-}
-
 void TForm1::ShowXml(const std::vector<std::string>& ansiLines) {
     std::wstring text;
     for (std::size_t i = 0; i < ansiLines.size(); ++i)
@@ -375,11 +329,7 @@ void TForm1::ShowXml(const std::vector<std::string>& ansiLines) {
     SetText("mXML", text);
 }
 
-bool TForm1::ShowFolderOnClose() const {
-    return Checked("cbShowFolderOnClose");
-}
-
-int TForm1::MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) {
+ModalResult TForm1::MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) {
     return dialogs_.MessageBox(Handle(), FromUtf8(text), FromUtf8(caption), icon, buttons);
 }
 
@@ -404,8 +354,7 @@ void TForm1::OpenFolder(const std::string& path) {
 }
 
 importer::DuplicateReply TForm1::AskDuplicate(const std::string& ansiMessage) {
-    const TfrmContactExistsDlg::Answer answer = frmContactExistsDlg_->Ask(ansiMessage);
-    return DuplicateReplyOf(answer.Result, answer.ApplyForAll);
+    return frmContactExistsDlg_->Ask(ansiMessage);
 }
 
 void TForm1::ClearApplyForAll() {

@@ -3,6 +3,7 @@
 // (WizardLogic) tells it and forwards its controls' events there.
 #pragma once
 
+#include "ProgramInfo.h"
 #include "wizard/logic/WizardLogic.h"
 #include "wizard/win32/ContactExistsDlg.h"
 #include "wizard/win32/FormWindow.h"
@@ -15,7 +16,7 @@
 
 namespace wizard::win32 {
 
-inline constexpr wchar_t AppVersion[] = L"0.2.1";
+inline constexpr wchar_t AppVersion[] = L"" KVX_VERSION;
 
 class TForm1 : public FormWindow, public WizardView {
 public:
@@ -27,7 +28,7 @@ public:
     void Button1Click();
 
     WizardLogic& Logic() { return *logic_; }
-    int CurrentPage() const { return logic_->CurrentPage(); }
+    Page CurrentPage() const { return logic_->CurrentPage(); }
     TfrmContactExistsDlg& frmContactExistsDlg() { return *frmContactExistsDlg_; }
     TfrmAbout& frmAbout() { return *frmAbout_; }
     // The lines of mLog, as the control holds them.
@@ -35,7 +36,7 @@ public:
     bool Closed() const { return closed_; }
 
     // WizardView
-    void ShowPage(int page) override;
+    void ShowPage(Page page) override;
     void SetHeaderVisible(bool on) override;
     void SetHeaderTexts(const std::string& bold, const std::string& regular) override;
     void SetPrevEnabled(bool on) override;
@@ -44,25 +45,20 @@ public:
     void SetNextVisible(bool on) override;
     void SetNextCaption(const std::string& caption) override;
     void SetCancelCaption(const std::string& caption) override;
-    bool AppendMode() const override;
     void SetAppendMode(bool append) override;
-    std::string XmlFileText() const override;
     void SetXmlFileText(const std::string& path) override;
     void SetFileControlsEnabled(bool on) override;
-    outlook::CheckTree& FoldersTree() override { return tree_; }
+    CheckTree& FoldersTree() override { return tree_; }
     void SetCheckAllEnabled(bool on) override;
     void SetUncheckAllEnabled(bool on) override;
-    bool AddNoEmails() const override;
     void SetAddNoEmails(bool on) override;
-    bool UseEmail() const override;
     void SetUseEmail(bool on) override;
     void SetProcessEnabled(bool on) override;
     void ClearLog() override;
     void AddLogLine(const std::string& ansi) override;
-    bool ViewXml() const override;
     void ShowXml(const std::vector<std::string>& ansiLines) override;
-    bool ShowFolderOnClose() const override;
-    int MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) override;
+    ModalResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
+                           MsgButtons buttons) override;
     std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
     std::optional<std::string> BrowseForFolder(const std::string& title, const std::string& initialFolder) override;
     void OpenFolder(const std::string& path) override;
@@ -79,9 +75,8 @@ protected:
     HBITMAP Picture(const ControlDef& row) const override;
 
 private:
-    // Runs a handler; an error that escapes it is shown in the stop box captioned
-    // kApplicationTitle and goes no further, so none crosses the message loop.
-    template <typename Handler> void Guarded(Handler&& handler);
+    // Runs the page logic's handlers bound to the control's event.
+    void Dispatch(const char* control, ControlEvent event, const ControlInput& input = {});
     // Keeps the keyboard off Cancel when Next loses its enabled state under the focus.
     void MoveFocusIntoPage();
     // Enables or disables a control; the focus never stays on one that is disabled.
@@ -97,7 +92,7 @@ private:
     std::unique_ptr<TfrmContactExistsDlg> frmContactExistsDlg_;
     std::unique_ptr<TfrmAbout> frmAbout_;
     std::unique_ptr<WizardLogic> logic_;
-    int page_ = 0;
+    Page page_ = Page::Welcome;
     bool header_ = false;
     int logLineCount_ = 0;
     bool appendMode_ = false;

@@ -2,23 +2,13 @@
 
 #include <shellapi.h>
 #include <shobjidl.h>
+#include <wrl/client.h>
 
 #include <vector>
 
 namespace wizard::win32 {
 
-namespace {
-
-// Releases a COM interface at the end of a scope.
-template <typename T> struct Releaser {
-    T* p = nullptr;
-    ~Releaser() {
-        if (p != nullptr)
-            p->Release();
-    }
-};
-
-} // namespace
+using Microsoft::WRL::ComPtr;
 
 std::wstring FileDialogFilter(const std::wstring& filter) {
     std::wstring patterns;
@@ -39,12 +29,12 @@ std::wstring FileDialogFilter(const std::wstring& filter) {
     return pairs;
 }
 
-int SystemDialogs::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, MsgIcon icon,
-                              MsgButtons buttons) {
+ModalResult SystemDialogs::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, MsgIcon icon,
+                                      MsgButtons buttons) {
     UINT style = buttons == MsgButtons::YesNo ? MB_YESNO : MB_OK;
     style |= icon == MsgIcon::Error ? MB_ICONERROR : icon == MsgIcon::Warning ? MB_ICONWARNING : MB_ICONINFORMATION;
     const int result = MessageBoxW(owner, text.c_str(), caption.c_str(), style);
-    return result == IDYES ? mrYes : result == IDNO ? mrNo : mrOk;
+    return result == IDYES ? ModalResult::Yes : result == IDNO ? ModalResult::No : ModalResult::Ok;
 }
 
 std::optional<std::wstring> SystemDialogs::OpenFile(HWND owner, const std::wstring& title, const std::wstring& filter,
@@ -67,27 +57,27 @@ std::optional<std::wstring> SystemDialogs::OpenFile(HWND owner, const std::wstri
 
 std::optional<std::wstring> SystemDialogs::BrowseForFolder(HWND owner, const std::wstring& title,
                                                            const std::wstring& initialFolder) {
-    Releaser<IFileOpenDialog> dialog;
+    ComPtr<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                reinterpret_cast<void**>(&dialog.p))))
+                                reinterpret_cast<void**>(dialog.GetAddressOf()))))
         return std::nullopt;
     DWORD options = 0;
-    dialog.p->GetOptions(&options);
-    dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-    dialog.p->SetTitle(title.c_str());
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    dialog->SetTitle(title.c_str());
     if (!initialFolder.empty()) {
-        Releaser<IShellItem> start;
+        ComPtr<IShellItem> start;
         if (SUCCEEDED(SHCreateItemFromParsingName(initialFolder.c_str(), nullptr, IID_IShellItem,
-                                                  reinterpret_cast<void**>(&start.p))))
-            dialog.p->SetFolder(start.p);
+                                                  reinterpret_cast<void**>(start.GetAddressOf()))))
+            dialog->SetFolder(start.Get());
     }
-    if (FAILED(dialog.p->Show(owner)))
+    if (FAILED(dialog->Show(owner)))
         return std::nullopt;
-    Releaser<IShellItem> chosen;
-    if (FAILED(dialog.p->GetResult(&chosen.p)))
+    ComPtr<IShellItem> chosen;
+    if (FAILED(dialog->GetResult(chosen.GetAddressOf())))
         return std::nullopt;
     wchar_t* path = nullptr;
-    if (FAILED(chosen.p->GetDisplayName(SIGDN_FILESYSPATH, &path)))
+    if (FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path)))
         return std::nullopt;
     std::wstring result(path);
     CoTaskMemFree(path);

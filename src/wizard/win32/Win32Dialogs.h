@@ -17,9 +17,9 @@ namespace wizard::win32 {
 class Win32Dialogs {
 public:
     virtual ~Win32Dialogs() = default;
-    // Modal; the result of the button pressed (mrOk, mrYes, mrNo).
-    virtual int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, MsgIcon icon,
-                           MsgButtons buttons) = 0;
+    // Modal; the button pressed (Ok, Yes, No).
+    virtual ModalResult MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, MsgIcon icon,
+                                   MsgButtons buttons) = 0;
     // Modal; filter is one entry, "Description (pattern ...)". Nothing when cancelled.
     virtual std::optional<std::wstring> OpenFile(HWND owner, const std::wstring& title, const std::wstring& filter,
                                                  const std::wstring& fileName) = 0;
@@ -33,8 +33,8 @@ public:
 // The system's own boxes and pickers.
 class SystemDialogs : public Win32Dialogs {
 public:
-    int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, MsgIcon icon,
-                   MsgButtons buttons) override;
+    ModalResult MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, MsgIcon icon,
+                           MsgButtons buttons) override;
     std::optional<std::wstring> OpenFile(HWND owner, const std::wstring& title, const std::wstring& filter,
                                          const std::wstring& fileName) override;
     std::optional<std::wstring> BrowseForFolder(HWND owner, const std::wstring& title,

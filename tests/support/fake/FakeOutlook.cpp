@@ -171,7 +171,7 @@ struct FakeOutlook::State {
                 continue;
             }
             if (rule.failure.kind == Failure::Kind::Range) {
-                throw ERangeError(rule.failure.message.empty() ? "Range check error" : rule.failure.message);
+                throw RangeError(rule.failure.message.empty() ? "Range check error" : rule.failure.message);
             }
             std::string message = rule.failure.message;
             if (message.empty()) {

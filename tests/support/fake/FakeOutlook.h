@@ -3,8 +3,8 @@
 // can be told to fail any of them.
 #pragma once
 
-#include "fake/StoreDescription.h"
 #include "outlook/ObjectModel.h"
+#include "storedescription/StoreDescription.h"
 
 #include <cstdint>
 #include <memory>
@@ -62,7 +62,7 @@ public:
     // name raises std::invalid_argument.
     void FailCall(const std::string& member, int occurrence, std::int32_t resultCode = hresult::E_FAIL_,
                   const std::string& message = {});
-    // The same with an ERangeError.
+    // The same with an RangeError.
     void FailCallWithRangeError(const std::string& member, int occurrence);
     void ClearFailures();
 

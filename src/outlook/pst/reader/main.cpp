@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -19,6 +20,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <shellapi.h>
 #endif
 
 namespace {
@@ -50,28 +53,34 @@ private:
 };
 
 #if defined(_WIN32)
-// The file is opened by its full name as the system spells it, so that a name with forward
-// slashes or ".." reaches the same file whatever the reader's working folder.
-std::string FullPath(const std::string& path) {
-    const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+// The file as the program that started us named it: the wide command line holds the name
+// whole, where the 8-bit arguments hold only what the ANSI code page spells. It is opened
+// by its full name as the system spells it, so that a name with forward slashes or ".."
+// reaches the same file whatever the reader's working folder.
+std::filesystem::path FileArgument(char**) {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::wstring path = arguments != nullptr && count > 2 ? arguments[2] : L"";
+    LocalFree(arguments);
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (size == 0)
         return path;
-    std::string full(size, '\0');
-    const DWORD n = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD n = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
     if (n == 0 || n >= size)
         return path;
     full.resize(n);
     return full;
 }
 #else
-std::string FullPath(const std::string& path) {
-    return path;
+std::filesystem::path FileArgument(char** argv) {
+    return argv[2];
 }
 #endif
 
 std::string Read(int argc, char** argv) {
     const std::string mode = argv[1];
-    const std::string path = FullPath(argv[2]);
+    const std::filesystem::path path = FileArgument(argv);
     ProgressReporter reporter;
     outlook::pst::ProgressSink progress = [&reporter](std::uint64_t done) { reporter(done); };
     // The process ends right after answering: what the reading holds is left to its exit.

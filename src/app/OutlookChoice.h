@@ -1,0 +1,37 @@
+// Where the Windows wizard's contacts come from: the data files named on the command
+// line, else the live Outlook, else a data file the user picks.
+#pragma once
+
+#include "outlook/ObjectModel.h"
+#include "platform/SystemText.h"
+#include "wizard/win32/Win32Dialogs.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wizard::win32 {
+
+// makeLive makes the automation client; owner gives the window the pick dialog and its
+// boxes belong to, asked for when they show (the window is made after its Outlook).
+// Nothing is opened until the wizard's first Connect.
+std::unique_ptr<outlook::OutlookApplication>
+ChooseOutlook(std::vector<std::filesystem::path> dataFiles,
+              std::function<std::unique_ptr<outlook::OutlookApplication>()> makeLive, Win32Dialogs& dialogs,
+              std::function<HWND()> owner);
+
+// The same for data files named in the ANSI code page.
+inline std::unique_ptr<outlook::OutlookApplication>
+ChooseOutlook(const std::vector<std::string>& dataFiles,
+              std::function<std::unique_ptr<outlook::OutlookApplication>()> makeLive, Win32Dialogs& dialogs,
+              std::function<HWND()> owner) {
+    return ChooseOutlook(platform::AnsiPaths(dataFiles), std::move(makeLive), dialogs, std::move(owner));
+}
+
+// The arguments after the program's name in a whole command line (GetCommandLineW), as
+// they are: a name outside the ANSI code page comes whole.
+std::vector<std::filesystem::path> CommandLineFiles(const wchar_t* commandLine);
+
+} // namespace wizard::win32
