@@ -3,7 +3,6 @@
 #pragma once
 
 #include "outlook/ObjectModel.h"
-#include "platform/SystemText.h"
 #include "wizard/win32/Win32Dialogs.h"
 
 #include <filesystem>
@@ -21,14 +20,6 @@ std::unique_ptr<outlook::OutlookApplication>
 ChooseOutlook(std::vector<std::filesystem::path> dataFiles,
               std::function<std::unique_ptr<outlook::OutlookApplication>()> makeLive, Win32Dialogs& dialogs,
               std::function<HWND()> owner);
-
-// The same for data files named in the ANSI code page.
-inline std::unique_ptr<outlook::OutlookApplication>
-ChooseOutlook(const std::vector<std::string>& dataFiles,
-              std::function<std::unique_ptr<outlook::OutlookApplication>()> makeLive, Win32Dialogs& dialogs,
-              std::function<HWND()> owner) {
-    return ChooseOutlook(platform::AnsiPaths(dataFiles), std::move(makeLive), dialogs, std::move(owner));
-}
 
 // The arguments after the program's name in a whole command line (GetCommandLineW), as
 // they are: a name outside the ANSI code page comes whole.

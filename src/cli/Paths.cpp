@@ -1,7 +1,5 @@
 #include "cli/Paths.h"
 
-#include "platform/SystemText.h"
-
 namespace cli {
 
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
@@ -11,10 +9,6 @@ std::filesystem::path PathFromUtf8(const std::string& utf8) {
 std::string Utf8Of(const std::filesystem::path& path) {
     const std::u8string utf8 = path.u8string();
     return std::string(utf8.begin(), utf8.end());
-}
-
-std::filesystem::path PathFromNarrow(const std::string& narrow) {
-    return platform::AnsiPath(narrow);
 }
 
 } // namespace cli

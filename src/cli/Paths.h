@@ -10,8 +10,4 @@ namespace cli {
 std::filesystem::path PathFromUtf8(const std::string& utf8);
 std::string Utf8Of(const std::filesystem::path& path);
 
-// A name in 8-bit text, as the PSP finder gives its folders: the bytes themselves here,
-// the ANSI code page on Windows.
-std::filesystem::path PathFromNarrow(const std::string& narrow);
-
 } // namespace cli

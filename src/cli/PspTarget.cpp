@@ -1,6 +1,6 @@
 #include "cli/PspTarget.h"
 
-#include "cli/Paths.h"
+#include "platform/SystemText.h"
 
 namespace cli {
 
@@ -17,9 +17,9 @@ std::optional<std::string> ChoosePsp(Options& options, const std::vector<psp::Ve
     if (options.PspAppend) {
         if (!folder.ContactsFile)
             return "--psp=append: the Velmora Data folder " + folder.Path + " holds no CONTACTS.XML to add to";
-        options.AppendFile = PathFromNarrow(*folder.ContactsFile);
+        options.AppendFile = platform::AnsiPath(*folder.ContactsFile);
     }
-    options.OutputDir = PathFromNarrow(folder.Path);
+    options.OutputDir = platform::AnsiPath(folder.Path);
     return std::nullopt;
 }
 
