@@ -125,7 +125,7 @@ void BM_Read(benchmark::State& state) {
     const std::vector<std::string> paths = FilesOf(static_cast<int>(state.range(0)));
     const double childBefore = ChildCpuMs();
     for (auto _ : state) {
-        auto app = outlook::files::MakeDataFileApplication(paths);
+        auto app = outlook::files::MakeDataFileApplication({paths.begin(), paths.end()});
         app->Connect();
         auto roots = app->Session()->Folders();
         benchmark::DoNotOptimize(ReadEveryContactText(*roots));
@@ -142,7 +142,7 @@ void BM_Import(benchmark::State& state) {
     const std::vector<std::string> paths = FilesOf(static_cast<int>(state.range(0)));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto app = outlook::files::MakeDataFileApplication(paths);
+        auto app = outlook::files::MakeDataFileApplication({paths.begin(), paths.end()});
         contacts::XmlDocument document;
         kvxtest::RecordingSink sink([](std::size_t) {
             return importer::DuplicateReply{importer::DuplicateAnswer::Overwrite, false};

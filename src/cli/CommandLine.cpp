@@ -1,6 +1,6 @@
 #include "cli/CommandLine.h"
 
-#include "cli/Paths.h"
+#include "platform/SystemText.h"
 
 #include <string_view>
 
@@ -99,7 +99,7 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            o.DataFiles.push_back(PathFromUtf8(arg));
+            o.DataFiles.push_back(platform::PathFromUtf8(arg));
             continue;
         }
         if (arg == "--") {
@@ -129,9 +129,9 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         };
 
         if (arg == "-o" || arg == "--output")
-            o.OutputDir = PathFromUtf8(value());
+            o.OutputDir = platform::PathFromUtf8(value());
         else if (arg == "-a" || arg == "--append")
-            o.AppendFile = PathFromUtf8(value());
+            o.AppendFile = platform::PathFromUtf8(value());
         else if (arg == "-f" || arg == "--folder")
             o.Folders.push_back(value());
         else if (arg == "--psp") {

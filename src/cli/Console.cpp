@@ -1,6 +1,6 @@
 #include "cli/Console.h"
 
-#include "cli/Paths.h"
+#include "platform/SystemText.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -48,7 +48,8 @@ bool SameFile(const std::string& a, const std::string& b) {
     if (a == b)
         return true;
     std::error_code ec;
-    return !a.empty() && !b.empty() && std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec;
+    return !a.empty() && !b.empty() &&
+           std::filesystem::equivalent(platform::PathFromUtf8(a), platform::PathFromUtf8(b), ec) && !ec;
 }
 
 std::string FolderProblem(const std::filesystem::path& dir) {

@@ -3,8 +3,8 @@
 #include "cli/Console.h"
 #include "cli/FolderChoice.h"
 #include "cli/Output.h"
-#include "cli/Paths.h"
 #include "cli/Progress.h"
+#include "platform/SystemText.h"
 
 #include "contacts/ContactsFile.h"
 #include "contacts/XmlDocument.h"
@@ -172,11 +172,11 @@ int CheckOutputFolder(const Options& o) {
     const fs::path target = contacts::ContactsFileIn(*o.OutputDir);
     std::string problem = FolderProblem(*o.OutputDir);
     if (!problem.empty()) {
-        Error("Cannot create file \"" + Utf8Of(target) + "\". " + problem);
+        Error("Cannot create file \"" + platform::Utf8Of(target) + "\". " + problem);
         return kExitNotSaved;
     }
     if (Exists(target) && !o.Force && !IsTerminal(stdin)) {
-        Error(Utf8Of(target) + " already exists; use --force to replace it");
+        Error(platform::Utf8Of(target) + " already exists; use --force to replace it");
         return kExitNotSaved;
     }
     return 0;
@@ -193,14 +193,14 @@ int CountContacts(const contacts::XmlDocument& document) {
 std::string Absolute(const fs::path& path) {
     std::error_code ec;
     fs::path absolute = fs::absolute(path, ec);
-    return Utf8Of(ec ? path : absolute.lexically_normal());
+    return platform::Utf8Of(ec ? path : absolute.lexically_normal());
 }
 
 int Save(contacts::XmlDocument& document, const Options& o) {
     const fs::path target = contacts::ContactsFileIn(*o.OutputDir);
     if (Exists(target) && !o.Force) {
         if (!IsTerminal(stdin)) {
-            Error(Utf8Of(target) + " already exists; use --force to replace it");
+            Error(platform::Utf8Of(target) + " already exists; use --force to replace it");
             return kExitNotSaved;
         }
         if (!AskYesNo("This folder already contains a Velmora contacts file. Overwrite it?")) {
@@ -228,7 +228,7 @@ std::unique_ptr<OutlookApplication> OpenOutlook(const Options& o, std::map<std::
 #endif
     std::map<fs::path, std::string> shown; // each name as given, in UTF-8
     for (const fs::path& path : o.DataFiles)
-        shown.emplace(path, Utf8Of(path));
+        shown.emplace(path, platform::Utf8Of(path));
     StoreOpener open = [&files, shown](const fs::path& path, const Warn& warn) {
         std::shared_ptr<NameSpace> store = files::OpenDataFile(path, warn);
         std::unique_ptr<OutlookFolders> roots = store->Folders();
@@ -337,7 +337,7 @@ int RunImport(const Options& o) {
         // is the file system's and stays as it is.
         progress.Wipe();
         PrintWarnings(*application);
-        Error(Utf8Of(*o.AppendFile) + ": " + SystemCodePageToUtf8(e.what()));
+        Error(platform::Utf8Of(*o.AppendFile) + ": " + SystemCodePageToUtf8(e.what()));
         return kExitUnreadable;
     } catch (const StdoutError&) {
         throw;

@@ -1,7 +1,5 @@
 #include "contacts/ContactsFile.h"
 
-#include "platform/SystemText.h"
-
 #include <algorithm>
 #include <system_error>
 #include <vector>
@@ -36,11 +34,8 @@ bool IsContactsFileName(const fs::path& name) {
     return true;
 }
 
-bool IsContactsFileTarget(const std::string& path) {
-    if (path.empty())
-        return false;
-    const fs::path file(path);
-    return IsContactsFileName(file.filename()) && IsFile(file);
+bool IsContactsFileTarget(const fs::path& path) {
+    return !path.empty() && IsContactsFileName(path.filename()) && IsFile(path);
 }
 
 fs::path ContactsFileIn(const fs::path& folder) {
@@ -60,14 +55,6 @@ fs::path ContactsFileIn(const fs::path& folder) {
     if (present.empty())
         return prefix + name;
     return prefix + *std::min_element(present.begin(), present.end());
-}
-
-std::string ContactsFileIn(const std::string& folder) {
-#ifdef _WIN32
-    return platform::AnsiFromWide(ContactsFileIn(platform::AnsiPath(folder)).native());
-#else
-    return ContactsFileIn(fs::path(folder)).native();
-#endif
 }
 
 } // namespace contacts

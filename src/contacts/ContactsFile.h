@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 
 namespace contacts {
 
@@ -13,13 +12,11 @@ namespace contacts {
 bool IsContactsFileName(const std::filesystem::path& name);
 
 // An existing file (not a folder) with that name: what the existing-file mode accepts.
-bool IsContactsFileTarget(const std::string& path);
+bool IsContactsFileTarget(const std::filesystem::path& path);
 
 // The file in folder that a save replaces: the one already there under any letter case
 // (that exact spelling first when several are there; a second one would only hide the
 // first), else the path of a new CONTACTS.XML there.
 std::filesystem::path ContactsFileIn(const std::filesystem::path& folder);
-// The same for a folder named in 8-bit text (the ANSI code page on Windows).
-std::string ContactsFileIn(const std::string& folder);
 
 } // namespace contacts

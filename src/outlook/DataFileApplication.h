@@ -4,9 +4,6 @@
 
 #include "outlook/ObjectModel.h"
 
-#include "platform/SystemText.h"
-
-#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,10 +33,6 @@ using StoreOpener = std::function<std::shared_ptr<NameSpace>(const std::filesyst
 class DataFileApplication : public OutlookApplication {
 public:
     DataFileApplication(std::vector<std::filesystem::path> paths, StoreOpener open);
-    // Paths held as 8-bit text: in the ANSI code page on Windows.
-    template <std::same_as<std::string> Text>
-    DataFileApplication(const std::vector<Text>& paths, StoreOpener open)
-        : DataFileApplication(platform::AnsiPaths(paths), std::move(open)) {}
 
     void Connect() override;
     bool Connected() const override { return connected_; }

@@ -4,12 +4,13 @@
 
 namespace platform {
 
-std::vector<std::filesystem::path> AnsiPaths(const std::vector<std::string>& texts) {
-    std::vector<std::filesystem::path> paths;
-    paths.reserve(texts.size());
-    for (const std::string& text : texts)
-        paths.push_back(AnsiPath(text));
-    return paths;
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
 }
 
 std::filesystem::path HomeFolder() {

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -19,7 +18,11 @@ std::string PathText(const std::filesystem::path& path);
 // (elsewhere). The standard library's own conversion of 8-bit text on Windows is not the
 // code page's.
 std::filesystem::path AnsiPath(std::string_view text);
-std::vector<std::filesystem::path> AnsiPaths(const std::vector<std::string>& texts);
+
+// A name typed by the user or given on a command line (UTF-8), and back, for the edit
+// boxes, messages and listings that show it whole whatever the code page.
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string Utf8Of(const std::filesystem::path& path);
 
 // The user's home folder (USERPROFILE on Windows, HOME elsewhere), where the programs start
 // looking for the user's files; empty when it is unset or empty.

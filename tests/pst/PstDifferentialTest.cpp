@@ -92,7 +92,7 @@ TEST(PstDifferential, WrittenStoresServeWhatTheInMemoryOutlookServes) {
     ASSERT_EQ(paths.size(), 3u);
 
     fake::FakeOutlook memory(description);
-    auto files = pst::MakePstApplication(paths);
+    auto files = pst::MakePstApplication({paths.begin(), paths.end()});
     std::string expected = psttest::Dump(memory);
     EXPECT_EQ(psttest::Dump(*files), expected);
     EXPECT_NE(expected.find("Иван Петров"), std::string::npos);
@@ -101,7 +101,7 @@ TEST(PstDifferential, WrittenStoresServeWhatTheInMemoryOutlookServes) {
 TEST(PstDifferential, FolderTreeOfTheWorkedExampleAndItsIdsLeadBack) {
     psttest::ScratchDir dir;
     auto paths = psttest::WriteStores(dir, Description());
-    auto app = pst::MakePstApplication(paths);
+    auto app = pst::MakePstApplication({paths.begin(), paths.end()});
     app->Connect();
     const std::shared_ptr<NameSpace> session = app->Session();
     const ContactFolderList found = ListContactFolders(*session);
@@ -176,7 +176,7 @@ TEST(PstDifferential, SampleStoreOfMakeRun) {
     psttest::ScratchDir dir;
     auto paths = psttest::WriteStores(dir, description, "sample.pst");
     fake::FakeOutlook memory(description);
-    auto files = pst::MakePstApplication(paths);
+    auto files = pst::MakePstApplication({paths.begin(), paths.end()});
     EXPECT_EQ(psttest::Dump(*files), psttest::Dump(memory));
 }
 

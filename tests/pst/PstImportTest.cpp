@@ -37,7 +37,7 @@ void ExpectSameImport(const fake::OutlookDescription& description) {
     for (bool useEmail : {false, true}) {
         SCOPED_TRACE(useEmail ? "e-mail as display name" : "Outlook's display names");
         fake::FakeOutlook memory(description);
-        auto files = pst::MakePstApplication(paths);
+        auto files = pst::MakePstApplication({paths.begin(), paths.end()});
         RunResult expected = Import(memory, useEmail);
         RunResult actual = Import(*files, useEmail);
         EXPECT_EQ(actual.Document, expected.Document);

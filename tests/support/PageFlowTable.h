@@ -84,9 +84,9 @@ public:
     virtual void AnswerFolder(bool chooseScratch) = 0;
     virtual void AnswerYesNo(wizard::ModalResult answer) = 0;
     virtual Shown State() = 0;
-    virtual std::string ScratchFolder() = 0;
-    virtual std::string ContactsFolder() = 0;
-    virtual std::vector<std::string> OpenedFolders() = 0;
+    virtual std::filesystem::path ScratchFolder() = 0;
+    virtual std::filesystem::path ContactsFolder() = 0;
+    virtual std::vector<std::filesystem::path> OpenedFolders() = 0;
     // The message boxes with the error icon shown so far.
     virtual std::vector<std::string> ErrorBoxes() = 0;
 };
@@ -195,7 +195,9 @@ inline std::vector<Transition> Transitions() {
     auto fileKept = [](Driver& d) { EXPECT_EQ(SavedFile(d), "old"); };
     auto noFile = [](Driver& d) { EXPECT_EQ(SavedFile(d), "<missing>"); };
     auto nothingOpened = [](Driver& d) { EXPECT_TRUE(d.OpenedFolders().empty()); };
-    auto scratchOpened = [](Driver& d) { EXPECT_EQ(d.OpenedFolders(), std::vector<std::string>{d.ScratchFolder()}); };
+    auto scratchOpened = [](Driver& d) {
+        EXPECT_EQ(d.OpenedFolders(), std::vector<std::filesystem::path>{d.ScratchFolder()});
+    };
     Expected targetExistingMode = kTargetPage;
     targetExistingMode.NextEnabled = false;
     Expected foldersNoneTicked = kFoldersPage;

@@ -107,7 +107,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         w.GoTo(Page::Save);
         shoot(w.form.Handle(), L"page6-save");
-        w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
+        w.dialogs.FolderAnswers.push_back(w.temp.Path().native());
         w.Click("btnNext");
         shoot(w.form.Handle(), L"page8-finished");
 

@@ -73,7 +73,7 @@ TEST(Win32DataFile, ANamedDataFileGivesTheExampleFileByteForByteWithoutAskingOut
     w.GoTo(Page::Folders);
     EXPECT_EQ(TreeTexts(w.Get("jvtvFoldersTree")), std::vector<std::wstring>{L"Contacts"});
     w.GoTo(Page::Save);
-    w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
+    w.dialogs.FolderAnswers.push_back(w.temp.Path().native());
     w.Click("btnNext");
     ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
     EXPECT_EQ(ReadBytes(w.temp.File("CONTACTS.XML")), kvxtest::kExampleContactsFile);
@@ -206,7 +206,7 @@ TEST(Win32DataFile, FilesNamedOutsideTheCodePageOpen) {
         if (!c.Named)
             w.dialogs.OpenFileAnswers.push_back(c.File.native());
         w.GoTo(Page::Save);
-        w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
+        w.dialogs.FolderAnswers.push_back(w.temp.Path().native());
         w.Click("btnNext");
         ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
         EXPECT_TRUE(w.dialogs.Messages.empty()) << ToUtf8(w.dialogs.Messages.front().Text);

@@ -68,15 +68,14 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    // In the ANSI code page, as the wizard's paths are.
-    std::string Path() const { return path_.string(); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path File(const std::string& name) const { return path_ / name; }
 
 private:
     std::filesystem::path path_;
 };
 
-inline std::string ReadBytes(const std::string& path) {
+inline std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return "<unreadable>";
@@ -127,7 +126,7 @@ public:
             Click(name);
     }
     void AnswerFolder(bool chooseScratch) override {
-        dialogs.FolderAnswers.push_back(chooseScratch ? std::optional<std::wstring>(FromAnsi(temp.Path()))
+        dialogs.FolderAnswers.push_back(chooseScratch ? std::optional<std::wstring>(temp.Path().native())
                                                       : std::nullopt);
     }
     void AnswerYesNo(ModalResult answer) override { dialogs.YesNoAnswers.push_back(answer); }
@@ -154,13 +153,10 @@ public:
                 s.Preview += ToUtf8(std::wstring(1, c));
         return s;
     }
-    std::string ScratchFolder() override { return temp.Path(); }
-    std::string ContactsFolder() override { return form.Logic().ContactsFolder(); }
-    std::vector<std::string> OpenedFolders() override {
-        std::vector<std::string> opened;
-        for (const std::wstring& folder : dialogs.OpenedFolders)
-            opened.push_back(ToAnsi(folder));
-        return opened;
+    std::filesystem::path ScratchFolder() override { return temp.Path(); }
+    std::filesystem::path ContactsFolder() override { return form.Logic().ContactsFolder(); }
+    std::vector<std::filesystem::path> OpenedFolders() override {
+        return {dialogs.OpenedFolders.begin(), dialogs.OpenedFolders.end()};
     }
     std::vector<std::string> ErrorBoxes() override {
         std::vector<std::string> boxes;

@@ -88,7 +88,7 @@ TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
 
     w.Click("btnNext");
     ASSERT_EQ(w.form.CurrentPage(), Page::Save);
-    w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
+    w.dialogs.FolderAnswers.push_back(w.temp.Path().native());
     w.Click("btnNext");
     ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
     EXPECT_EQ(ReadBytes(w.temp.File("CONTACTS.XML")), kvxtest::kExampleContactsFile);
@@ -98,9 +98,49 @@ TEST(Win32Wizard, NewFileRunWritesTheExampleFile) {
     EXPECT_TRUE(w.form.Closed());
     EXPECT_FALSE(IsWindowVisible(w.form.Handle()));
     ASSERT_EQ(w.dialogs.OpenedFolders.size(), 1u);
-    EXPECT_EQ(w.dialogs.OpenedFolders[0].rfind(FromAnsi(w.temp.Path()), 0), 0u);
+    EXPECT_EQ(w.dialogs.OpenedFolders[0].rfind(w.temp.Path().native(), 0), 0u);
     EXPECT_EQ(w.outlook.CallCount("Application.Disconnect"), 1);
     EXPECT_TRUE(w.dialogs.Messages.empty());
+}
+
+TEST(Win32Wizard, NamesOutsideTheCodePageAreChosenShownAndWritten) {
+    // Cyrillic, Greek and CJK together: no ANSI code page spells all three.
+    const std::wstring name = L"\u041a\u043e\u043d\u0442\u0430\u043a\u0442\u044b "
+                              L"\u0395\u03c0\u03b1\u03c6\u03ad\u03c2 \u9023\u7d61\u5148";
+    std::filesystem::path folder;
+    {
+        Win32Harness w;
+        folder = w.temp.Path().parent_path() / (w.temp.Path().filename().native() + L"-" + name);
+        std::filesystem::create_directory(folder);
+        w.GoTo(Page::Save);
+        w.dialogs.FolderAnswers.push_back(folder.native());
+        w.Click("btnNext");
+        ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
+        EXPECT_EQ(ReadBytes(folder / L"CONTACTS.XML"), kvxtest::kExampleContactsFile);
+        w.Click("cbShowFolderOnClose");
+        w.Click("btnCancel");
+        EXPECT_EQ(w.dialogs.OpenedFolders, std::vector<std::wstring>{folder.native()});
+        EXPECT_TRUE(w.dialogs.Messages.empty());
+    }
+    // The file just written, browsed to and typed: the existing-file mode takes it, and the
+    // save starts in its folder.
+    const std::filesystem::path file = folder / L"CONTACTS.XML";
+    Win32Harness w;
+    w.GoTo(Page::Target);
+    w.Click("rdAppend");
+    w.dialogs.OpenFileAnswers.push_back(file.native());
+    w.Click("btnBrowse");
+    EXPECT_EQ(w.Text("edtXMLFile"), file.native());
+    EXPECT_TRUE(w.Enabled("btnNext"));
+    SetWindowTextW(w.Get("edtXMLFile"), L"");
+    EXPECT_FALSE(w.Enabled("btnNext"));
+    SetWindowTextW(w.Get("edtXMLFile"), file.c_str());
+    EXPECT_TRUE(w.Enabled("btnNext"));
+    w.Click("btnNext");
+    ASSERT_EQ(w.form.CurrentPage(), Page::Folders);
+    EXPECT_EQ(w.form.Logic().ContactsFolder(), folder.native() + L"\\");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 constexpr char kDuplicateStore[] = R"store(
@@ -119,7 +159,7 @@ store "Personal Folders"
 
 TEST(Win32Wizard, ExistingFileModeAsksThroughTheRealDialog) {
     Win32Harness w(kDuplicateStore);
-    const std::string existing = w.temp.File("CONTACTS.XML");
+    const std::filesystem::path existing = w.temp.File("CONTACTS.XML");
     {
         std::ofstream out(existing, std::ios::binary);
         out << "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<contacts>\r\n"
@@ -131,9 +171,9 @@ TEST(Win32Wizard, ExistingFileModeAsksThroughTheRealDialog) {
     ASSERT_TRUE(w.Ticked("rdAppend"));
     EXPECT_FALSE(w.Ticked("rdNew"));
     EXPECT_TRUE(w.Enabled("btnBrowse"));
-    w.dialogs.OpenFileAnswers.push_back(FromAnsi(existing));
+    w.dialogs.OpenFileAnswers.push_back(existing.native());
     w.Click("btnBrowse");
-    EXPECT_EQ(w.Text("edtXMLFile"), FromAnsi(existing));
+    EXPECT_EQ(w.Text("edtXMLFile"), existing.native());
     w.GoTo(Page::Process);
 
     TfrmContactExistsDlg& dlg = w.form.frmContactExistsDlg();
@@ -207,7 +247,7 @@ TEST(Win32Wizard, FailingSaveShowsTheErrorAndStaysOnTheSavePage) {
     // A folder where the file would go: the write fails.
     std::filesystem::create_directory(w.temp.File("CONTACTS.XML"));
     w.GoTo(Page::Save);
-    w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
+    w.dialogs.FolderAnswers.push_back(w.temp.Path().native());
     w.dialogs.YesNoAnswers.push_back(ModalResult::Yes);
     w.Click("btnNext");
     EXPECT_EQ(w.form.CurrentPage(), Page::Save);
@@ -430,7 +470,7 @@ TEST(Win32Keyboard, FocusAndEnterAfterEachStep) {
                    "Stone</name>\r\n    </contact>\r\n</contacts>\r\n";
             w.GoTo(Page::Target);
             w.Click("rdAppend");
-            w.dialogs.OpenFileAnswers.push_back(FromAnsi(w.temp.File("CONTACTS.XML")));
+            w.dialogs.OpenFileAnswers.push_back(w.temp.File("CONTACTS.XML").native());
             w.Click("btnBrowse");
             w.Click("btnPrev");
         }
@@ -615,7 +655,7 @@ void TickViewXmlAndWalk(Win32Harness& w, const std::function<void(Page)>& at) {
         ASSERT_EQ(w.form.CurrentPage(), page);
         at(page);
     }
-    w.dialogs.FolderAnswers.push_back(FromAnsi(w.temp.Path()));
+    w.dialogs.FolderAnswers.push_back(w.temp.Path().native());
     w.Click("btnNext");
     ASSERT_EQ(w.form.CurrentPage(), Page::Finished);
     at(Page::Finished);

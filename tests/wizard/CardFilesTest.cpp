@@ -15,9 +15,9 @@ struct WizardRun {
 
 // Through every page with the files named on the command line; every question
 // answered Yes, the file saved into a fresh folder.
-WizardRun RunWizard(const std::vector<std::string>& files) {
+WizardRun RunWizard(const std::vector<std::filesystem::path>& files) {
     ScriptedShell shell;
-    outlook::files::DataFileOutlook dataFiles(files, {}, {}, [](std::vector<std::string> paths) {
+    outlook::files::DataFileOutlook dataFiles(files, {}, {}, [](std::vector<std::filesystem::path> paths) {
         return outlook::files::MakeDataFileApplication(std::move(paths));
     });
     TForm1 form(shell, dataFiles, QString::fromLatin1(kHomepage));

@@ -19,15 +19,15 @@ store "Good Folders"
       Email1Address "ann@example.com"
 )store";
 
-std::unique_ptr<outlook::OutlookApplication> OpenFiles(std::vector<std::string> paths) {
+std::unique_ptr<outlook::OutlookApplication> OpenFiles(std::vector<std::filesystem::path> paths) {
     return outlook::files::MakeDataFileApplication(std::move(paths));
 }
 
 // The data files' Outlook as the wizard's program sets it up: the file picker answers
 // from picks (counting the questions), and each file's failure is told in shell's box.
-outlook::files::DataFileOutlook PickingOutlook(std::string folder,
-                                               kvxtest::ScriptedAnswers<std::optional<std::string>>& picks, int& asked,
-                                               ScriptedShell& shell, QWidget*& parent) {
+outlook::files::DataFileOutlook PickingOutlook(std::filesystem::path folder,
+                                               kvxtest::ScriptedAnswers<std::optional<std::filesystem::path>>& picks,
+                                               int& asked, ScriptedShell& shell, QWidget*& parent) {
     return outlook::files::DataFileOutlook(
         {}, std::move(folder),
         [&picks, &asked] {
@@ -130,7 +130,7 @@ TEST(DataFileFailures, ABadFileIsNamedWithItsReasonAndTheGoodOnesStay) {
 TEST(DataFileFailures, NoReadableFileEndsTheWizardWithEveryReason) {
     DataFiles files;
     ScriptedShell shell;
-    std::vector<std::string> paths;
+    std::vector<std::filesystem::path> paths;
     for (const BadFile& bad : files.Bad)
         paths.push_back(bad.Path);
     outlook::files::DataFileOutlook outlook(paths, {}, {}, OpenFiles);
@@ -156,7 +156,7 @@ TEST(DataFileFailures, NoReadableFileEndsTheWizardWithEveryReason) {
 TEST(DataFileFailures, APickedBadFileIsExplainedAndTheDialogOpensAgain) {
     DataFiles files;
     ScriptedShell shell;
-    kvxtest::ScriptedAnswers<std::optional<std::string>> picks;
+    kvxtest::ScriptedAnswers<std::optional<std::filesystem::path>> picks;
     picks.assign({files.Bad[2].Path, files.Bad[5].Path, files.Good});
     int asked = 0;
     QWidget* parent = nullptr;
@@ -178,7 +178,7 @@ TEST(DataFileFailures, APickedBadFileIsExplainedAndTheDialogOpensAgain) {
 
     // Cancel after a bad pick is the old failure, with nothing more to list.
     ScriptedShell shell2;
-    kvxtest::ScriptedAnswers<std::optional<std::string>> picks2;
+    kvxtest::ScriptedAnswers<std::optional<std::filesystem::path>> picks2;
     picks2.assign({files.Bad[0].Path, std::nullopt});
     int asked2 = 0;
     QWidget* noParent = nullptr;

@@ -38,7 +38,7 @@ TEST(PageFlow, TransitionTable) {
                     [](flow::Driver& d) { EXPECT_TRUE(d.OpenedFolders().empty()); }});
     rows.push_back({"8 Esc, cbShowFolderOnClose ticked", toFinishedShowingFolder, Key(Qt::Key_Escape),
                     flow::EndPage(flow::kFinished, false), [](flow::Driver& d) {
-                        EXPECT_EQ(d.OpenedFolders(), std::vector<std::string>{d.ScratchFolder()});
+                        EXPECT_EQ(d.OpenedFolders(), std::vector<std::filesystem::path>{d.ScratchFolder()});
                     }});
     rows.push_back({"3 Esc", flow::To(flow::kPreferences), Key(Qt::Key_Escape), flow::EndPage(flow::kCancelled), {}});
     rows.push_back({"0 Enter", {}, Key(Qt::Key_Return), flow::kTargetPage, {}});

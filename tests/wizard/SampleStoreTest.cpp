@@ -48,12 +48,12 @@ Seen RunWizard(outlook::OutlookApplication& application) {
 
 TEST(SampleStore, DataFilesShowWhatTheDescriptionSays) {
     const QDir built(QStringLiteral(KVX_SAMPLE_DIR));
-    std::vector<std::string> files;
+    std::vector<std::filesystem::path> files;
     for (const char* name : {"sample.pst", "sample-2.pst", "sample-3.pst"}) {
         ASSERT_TRUE(built.exists(name)) << name;
-        files.push_back(built.filePath(name).toStdString());
+        files.push_back(ToPath(built.filePath(name)));
     }
-    outlook::files::DataFileOutlook dataFiles(files, {}, {}, [](std::vector<std::string> paths) {
+    outlook::files::DataFileOutlook dataFiles(files, {}, {}, [](std::vector<std::filesystem::path> paths) {
         return outlook::pst::MakePstApplication(std::move(paths));
     });
     const Seen fromFiles = RunWizard(dataFiles);

@@ -30,7 +30,7 @@ TEST(Startup, MainWindowFrame) {
     EXPECT_TRUE(w.outlook.Calls().empty());
 }
 
-std::unique_ptr<outlook::OutlookApplication> EmptyOutlook(std::vector<std::string>) {
+std::unique_ptr<outlook::OutlookApplication> EmptyOutlook(std::vector<std::filesystem::path>) {
     return std::make_unique<outlook::fake::FakeOutlook>(outlook::fake::OutlookDescription{});
 }
 
@@ -49,8 +49,8 @@ TEST(Startup, OutlookUnavailableClosesTheWindow) {
         outlook::fake::FakeOutlook fake(outlook::fake::OutlookDescription{});
         fake.FailCall("Application.Connect", outlook::fake::FakeOutlook::kAlways);
         outlook::files::DataFileOutlook dataFiles(
-            {}, emptyFolder.path().toStdString(),
-            [&asked]() -> std::optional<std::string> {
+            {}, ToPath(emptyFolder.path()),
+            [&asked]() -> std::optional<std::filesystem::path> {
                 ++asked;
                 return std::nullopt;
             },
@@ -146,10 +146,10 @@ TEST(Startup, DataFilesComeFromArgumentsThenFolderThenTheUser) {
 
     struct Case {
         const char* Name;
-        std::vector<std::string> Arguments;
-        std::string Folder;
-        std::optional<std::string> Chosen;
-        std::vector<std::string> Opened; // empty: Connect fails
+        std::vector<std::filesystem::path> Arguments;
+        std::filesystem::path Folder;
+        std::optional<std::filesystem::path> Chosen;
+        std::vector<std::filesystem::path> Opened; // empty: Connect fails
     };
     const std::vector<Case> cases = {
         {"arguments first",
@@ -167,10 +167,10 @@ TEST(Startup, DataFilesComeFromArgumentsThenFolderThenTheUser) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::vector<std::string> opened;
+        std::vector<std::filesystem::path> opened;
         outlook::files::DataFileOutlook application(
             c.Arguments, c.Folder, [&c] { return c.Chosen; },
-            [&opened](std::vector<std::string> paths) {
+            [&opened](std::vector<std::filesystem::path> paths) {
                 opened = paths;
                 return EmptyOutlook(paths);
             });

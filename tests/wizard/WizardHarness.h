@@ -91,10 +91,10 @@ public:
         s.Preview = c.mXML->toPlainText().toStdString();
         return s;
     }
-    std::string ScratchFolder() override { return ToPath(Dir()); }
-    std::string ContactsFolder() override { return form.ContactsFolder(); }
-    std::vector<std::string> OpenedFolders() override {
-        std::vector<std::string> opened;
+    std::filesystem::path ScratchFolder() override { return ToPath(Dir()); }
+    std::filesystem::path ContactsFolder() override { return form.ContactsFolder(); }
+    std::vector<std::filesystem::path> OpenedFolders() override {
+        std::vector<std::filesystem::path> opened;
         for (const QString& folder : shell.OpenedFolders)
             opened.push_back(ToPath(folder));
         return opened;

@@ -8,6 +8,7 @@
 #include "contacts/ContactsFile.h"
 #include "fake/FakeOutlook.h"
 #include "outlook/CodePage.h"
+#include "platform/SystemText.h"
 #include "wizard/logic/MemoryCheckTree.h"
 
 #include <gtest/gtest.h>
@@ -55,11 +56,12 @@ public:
         Append = append;
         Logic->rdAppendClick(append);
     }
-    void SetXmlFileText(const std::string& path) override {
-        if (path == FileText)
+    void SetXmlFileText(const fs::path& path) override {
+        const std::string text = platform::Utf8Of(path);
+        if (text == FileText)
             return;
-        FileText = path;
-        Logic->edtXMLFileChange(path);
+        FileText = text;
+        Logic->edtXMLFileChange(text);
     }
     void SetFileControlsEnabled(bool on) override { FileControlsEnabled = on; }
     CheckTree& FoldersTree() override { return Tree; }
@@ -77,14 +79,14 @@ public:
         LogWhenBoxShown.push_back(Log.size());
         return kvxtest::AnswerMessageBox(YesNo, buttons, text);
     }
-    std::optional<std::string> OpenFile(const OpenFileRequest& request) override {
+    std::optional<fs::path> OpenFile(const OpenFileRequest& request) override {
         return Files.Take("open-file dialog " + request.Title);
     }
-    std::optional<std::string> BrowseForFolder(const std::string& title, const std::string& initialFolder) override {
+    std::optional<fs::path> BrowseForFolder(const std::string& title, const fs::path& initialFolder) override {
         BrowserStarts.push_back(initialFolder);
         return Folders.Take("folder browser " + title);
     }
-    void OpenFolder(const std::string& path) override { Opened.push_back(path); }
+    void OpenFolder(const fs::path& path) override { Opened.push_back(path); }
     importer::DuplicateReply AskDuplicate(const std::string& ansiMessage) override {
         Asked.push_back(ansiMessage);
         return Replies.Take("question: " + ansiMessage);
@@ -110,8 +112,9 @@ public:
     std::vector<Box> Boxes;
     std::vector<std::size_t> LogWhenBoxShown;
     kvxtest::ScriptedAnswers<ModalResult> YesNo;
-    kvxtest::ScriptedAnswers<std::optional<std::string>> Files, Folders;
-    std::vector<std::string> BrowserStarts, Opened, Asked;
+    kvxtest::ScriptedAnswers<std::optional<fs::path>> Files, Folders;
+    std::vector<fs::path> BrowserStarts, Opened;
+    std::vector<std::string> Asked;
     kvxtest::ScriptedAnswers<importer::DuplicateReply> Replies;
     int ApplyForAllCleared = 0;
     bool Closed = false;
@@ -164,7 +167,7 @@ public:
     void TickViewXml() override { logic.cbViewXMLClick(true); }
     void TickShowFolderOnClose() override { logic.cbShowFolderOnCloseClick(true); }
     void AnswerFolder(bool chooseScratch) override {
-        view.Folders.push_back(chooseScratch ? std::optional<std::string>(dir.Path()) : std::nullopt);
+        view.Folders.push_back(chooseScratch ? std::optional<fs::path>(dir.Path()) : std::nullopt);
     }
     void AnswerYesNo(ModalResult answer) override { view.YesNo.push_back(answer); }
     kvxtest::flow::Shown State() override {
@@ -188,9 +191,9 @@ public:
             s.Preview += (s.Preview.empty() ? "" : "\n") + outlook::SystemCodePageToUtf8(line);
         return s;
     }
-    std::string ScratchFolder() override { return dir.Path(); }
-    std::string ContactsFolder() override { return logic.ContactsFolder(); }
-    std::vector<std::string> OpenedFolders() override { return view.Opened; }
+    fs::path ScratchFolder() override { return dir.Path(); }
+    fs::path ContactsFolder() override { return logic.ContactsFolder(); }
+    std::vector<fs::path> OpenedFolders() override { return view.Opened; }
     std::vector<std::string> ErrorBoxes() override {
         std::vector<std::string> boxes;
         for (const Box& box : view.Boxes)
@@ -447,7 +450,7 @@ TEST(WizardLogic, TheSaveBrowserStartsAtTheLastFolderThenThePspThenHome) {
     w.view.Folders.push_back(w.dir.Path());
     w.logic.btnNextClick();
     ASSERT_EQ(w.logic.CurrentPage(), Page::Finished);
-    EXPECT_EQ(w.view.BrowserStarts, (std::vector<std::string>{psp.Path(), psp.Path()}));
+    EXPECT_EQ(w.view.BrowserStarts, (std::vector<fs::path>{psp.Path(), psp.Path()}));
 
     // Home when no PSP is connected; a folder that has gone since is not offered.
     Wizard home;
@@ -460,7 +463,7 @@ TEST(WizardLogic, TheSaveBrowserStartsAtTheLastFolderThenThePspThenHome) {
     fs::remove_all(home.dir.File("gone"));
     home.view.Folders.push_back(std::nullopt);
     home.logic.btnNextClick();
-    EXPECT_EQ(home.view.BrowserStarts, (std::vector<std::string>{HomeStartFolder(), HomeStartFolder()}));
+    EXPECT_EQ(home.view.BrowserStarts, (std::vector<fs::path>{HomeStartFolder(), HomeStartFolder()}));
     EXPECT_EQ(home.logic.ContactsFolder(), "");
 }
 

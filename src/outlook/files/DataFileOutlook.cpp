@@ -40,25 +40,6 @@ DataFileOutlook::DataFileOutlook(std::vector<fs::path> arguments, fs::path dataF
     : arguments_(std::move(arguments)), dataFileFolder_(std::move(dataFileFolder)), askForFile_(std::move(askForFile)),
       open_(std::move(open)), tellReason_(std::move(tellReason)) {}
 
-DataFileOutlook::DataFileOutlook(const std::vector<std::string>& arguments, const std::string& dataFileFolder,
-                                 TextFileAsker askForFile, TextOpener open, ReasonTeller tellReason)
-    : DataFileOutlook(platform::AnsiPaths(arguments), platform::AnsiPath(dataFileFolder),
-                      askForFile ? FileAsker([ask = std::move(askForFile)]() -> std::optional<fs::path> {
-                          std::optional<std::string> chosen = ask();
-                          if (!chosen)
-                              return std::nullopt;
-                          return platform::AnsiPath(*chosen);
-                      })
-                                 : FileAsker{},
-                      open ? Opener([open = std::move(open)](std::vector<fs::path> paths) {
-                          std::vector<std::string> texts;
-                          for (const fs::path& path : paths)
-                              texts.push_back(platform::PathText(path));
-                          return open(std::move(texts));
-                      })
-                           : Opener{},
-                      std::move(tellReason)) {}
-
 std::vector<fs::path> DataFileOutlook::DataFilesIn(const fs::path& folder) {
     std::vector<fs::path> files;
     if (folder.empty())

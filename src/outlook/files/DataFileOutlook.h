@@ -27,13 +27,6 @@ public:
     DataFileOutlook(std::vector<std::filesystem::path> arguments, std::filesystem::path dataFileFolder,
                     FileAsker askForFile, Opener open, ReasonTeller tellReason = {});
 
-    // The same for a caller that holds its paths as 8-bit text, in the ANSI code page on
-    // Windows (platform::AnsiPath), and opens them so.
-    using TextFileAsker = std::function<std::optional<std::string>()>;
-    using TextOpener = std::function<std::unique_ptr<OutlookApplication>(std::vector<std::string> paths)>;
-    DataFileOutlook(const std::vector<std::string>& arguments, const std::string& dataFileFolder,
-                    TextFileAsker askForFile, TextOpener open, ReasonTeller tellReason = {});
-
     void Connect() override;
     bool Connected() const override;
     std::shared_ptr<NameSpace> Session() override;

@@ -4,7 +4,6 @@
 
 #include "outlook/DataFileApplication.h"
 
-#include <concepts>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,10 +17,4 @@ std::shared_ptr<NameSpace> OpenDataFile(const std::filesystem::path& path, const
 
 // Outlook served from these files, in order; see DataFileApplication for failures.
 std::unique_ptr<OutlookApplication> MakeDataFileApplication(std::vector<std::filesystem::path> paths);
-// Paths held as 8-bit text: in the ANSI code page on Windows.
-template <std::same_as<std::string> Text>
-std::unique_ptr<OutlookApplication> MakeDataFileApplication(const std::vector<Text>& paths) {
-    return MakeDataFileApplication(platform::AnsiPaths(paths));
-}
-
 } // namespace outlook::files

@@ -328,11 +328,11 @@ std::shared_ptr<NameSpace> OpenPstStore(const std::filesystem::path& path, const
     return std::make_shared<PstNameSpace>(std::move(store));
 }
 
-std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> paths) {
+std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::filesystem::path> paths) {
     return MakePstApplication(std::move(paths), PstOptions{});
 }
 
-std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> paths, PstOptions options) {
+std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::filesystem::path> paths, PstOptions options) {
     return std::make_unique<DataFileApplication>(
         std::move(paths),
         [options](const std::filesystem::path& path, const Warn& warn) { return OpenPstStore(path, options, warn); });

@@ -26,7 +26,7 @@ std::shared_ptr<NameSpace> OpenPstStore(const std::filesystem::path& path, const
 
 // Connect opens every file, in order; one store per file. A file that cannot be read
 // costs only its own store (see DataFileApplication).
-std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> paths);
-std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::string> paths, PstOptions options);
+std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::filesystem::path> paths);
+std::unique_ptr<OutlookApplication> MakePstApplication(std::vector<std::filesystem::path> paths, PstOptions options);
 
 } // namespace outlook::pst

@@ -15,28 +15,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsFolder(const std::string& path) {
+bool IsFolder(const fs::path& path) {
     std::error_code ec;
-    return fs::is_directory(fs::path(path), ec);
+    return fs::is_directory(path, ec);
 }
 
-bool Exists(const std::string& path) {
+bool Exists(const fs::path& path) {
     std::error_code ec;
-    return fs::exists(fs::path(path), ec);
+    return fs::exists(path, ec);
 }
 
 // The folder of the chosen file: its name up to and including the last separator. On
 // this platform a path may use '/' as well as the '\' and ':' of a Windows name.
-std::string FolderOfFile(const std::string& fileName) {
-    const std::size_t last = fileName.find_last_of("\\/:");
-    return last == std::string::npos ? std::string() : fileName.substr(0, last + 1);
+fs::path FolderOfFile(const fs::path& fileName) {
+    const fs::path::string_type& name = fileName.native();
+    using Char = fs::path::value_type;
+    const Char separators[] = {'\\', '/', ':', 0};
+    const std::size_t last = name.find_last_of(separators);
+    return last == fs::path::string_type::npos ? fs::path() : fs::path(name.substr(0, last + 1));
 }
 
 } // namespace
 
-std::string HomeStartFolder() {
-    const std::filesystem::path home = platform::HomeFolder();
-    return home.empty() ? std::string("/") : platform::PathText(home);
+fs::path HomeStartFolder() {
+    const fs::path home = platform::HomeFolder();
+    return home.empty() ? fs::path("/") : home;
 }
 
 PspPlaces PspPlacesOf(const std::vector<psp::VelmoraDataFolder>& found) {
@@ -254,16 +257,20 @@ void WizardLogic::rdAppendClick(bool append) {
     // The contacts file of a connected PSP is the one most users mean; the box still
     // takes whatever they type or browse to instead.
     if (append && targetFile_.empty() && psp_) {
-        const std::string found = psp_().ContactsFile;
+        const fs::path found = psp_().ContactsFile;
         if (!found.empty())
             view_.SetXmlFileText(found);
     }
     view_.SetFileControlsEnabled(append);
-    edtXMLFileChange(targetFile_);
+    CheckTargetFile();
 }
 
-void WizardLogic::edtXMLFileChange(const std::string& text) {
-    targetFile_ = text;
+void WizardLogic::edtXMLFileChange(const std::string& utf8) {
+    targetFile_ = platform::PathFromUtf8(utf8);
+    CheckTargetFile();
+}
+
+void WizardLogic::CheckTargetFile() {
     if (!appendMode_) {
         SetNextEnabled(true);
         return;
@@ -276,7 +283,7 @@ void WizardLogic::btnBrowseClick() {
     request.Title = "Locate your CONTACTS.XML";
     request.Filter = "Velmora Contacts File (CONTACTS.XML)";
     request.FileName = openDialogFileName_;
-    const std::optional<std::string> chosen = view_.OpenFile(request);
+    const std::optional<fs::path> chosen = view_.OpenFile(request);
     if (!chosen)
         return;
     openDialogFileName_ = *chosen;
@@ -317,7 +324,7 @@ void WizardLogic::EnterFoldersPage() {
         return;
     }
     // The save step starts in the folder of the file browsed to, if the user browsed.
-    contactsFolder_ = appendMode_ ? FolderOfFile(openDialogFileName_) : std::string();
+    contactsFolder_ = appendMode_ ? FolderOfFile(openDialogFileName_) : fs::path();
     if (!folders_.Enter()) {
         ShowErrorBox("Cannot access the Outlook Contacts Folders.", "Error");
         CloseMainWindow();
@@ -392,7 +399,7 @@ void WizardLogic::btnProcessClick() {
     importer::ImportRequest request;
     request.Folders = folders_.TickedFolders();
     if (appendMode_)
-        request.AppendFile = platform::AnsiPath(targetFile_);
+        request.AppendFile = targetFile_;
     request.AddNoEmails = addNoEmails_;
     request.UseEmail = useEmail_;
     ViewSink sink(view_);
@@ -450,21 +457,21 @@ void WizardLogic::ShowGeneratedXml() {
 }
 
 bool WizardLogic::SaveContactsFile() {
-    std::string& folder = contactsFolder_;
+    fs::path& folder = contactsFolder_;
     if (!folder.empty() && !IsFolder(folder))
         folder.clear();
     // With nothing preset the browser starts where the user keeps files, not wherever
     // the program happened to be started from.
-    std::string start = folder;
+    fs::path start = folder;
     if (start.empty() && psp_)
         start = psp_().DataFolder;
     if (start.empty())
         start = HomeStartFolder();
-    const std::optional<std::string> chosen = view_.BrowseForFolder("Contacts file destination folder :", start);
+    const std::optional<fs::path> chosen = view_.BrowseForFolder("Contacts file destination folder :", start);
     if (!chosen)
         return false;
     folder = *chosen;
-    const std::string target = contacts::ContactsFileIn(*chosen);
+    const fs::path target = contacts::ContactsFileIn(*chosen);
     if (Exists(target) &&
         view_.MessageBox("This folder already contains a Velmora contacts file. Overwrite it?",
                          "Overwrite the contacts file ?", MsgIcon::Warning, MsgButtons::YesNo) != ModalResult::Yes)

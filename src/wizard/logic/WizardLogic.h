@@ -12,6 +12,7 @@
 #include "outlook/ObjectModel.h"
 #include "psp/VelmoraFolders.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,10 +20,10 @@
 
 namespace wizard {
 
-// Where a connected PSP keeps Velmora's files (paths); empty texts when none is connected.
+// Where a connected PSP keeps Velmora's files; empty paths when none is connected.
 struct PspPlaces {
-    std::string DataFolder;
-    std::string ContactsFile;
+    std::filesystem::path DataFolder;
+    std::filesystem::path ContactsFile;
 };
 // Asked each time it matters, since a memory stick may be plugged in while the wizard runs.
 using PspLocator = std::function<PspPlaces()>;
@@ -32,7 +33,7 @@ PspPlaces PspPlacesOf(const std::vector<psp::VelmoraDataFolder>& found);
 PspPlaces ConnectedPsp();
 // Where the folder browser starts when nothing else is known: the user's home folder, else
 // the root.
-std::string HomeStartFolder();
+std::filesystem::path HomeStartFolder();
 
 class WizardLogic;
 
@@ -83,7 +84,7 @@ public:
 
     // The target page. rdAppendClick runs for whichever radio button becomes selected.
     void rdAppendClick(bool append);
-    void edtXMLFileChange(const std::string& text);
+    void edtXMLFileChange(const std::string& utf8);
     void btnBrowseClick();
     void Label5Click(); // selects rdNew
     void Label6Click(); // selects rdAppend
@@ -108,12 +109,14 @@ public:
 
     Page CurrentPage() const { return page_; }
     contacts::XmlDocument& Document() { return document_; }
-    // The folder the contacts file was saved into (the file system's encoding).
-    const std::string& ContactsFolder() const { return contactsFolder_; }
+    // The folder the contacts file was saved into.
+    const std::filesystem::path& ContactsFolder() const { return contactsFolder_; }
 
 private:
     void SetCurrentPage(Page page);
     void SetNextEnabled(bool on);
+    // Next goes on from the target page with a new file, or with an existing contacts file.
+    void CheckTargetFile();
     void EnterFoldersPage();
     void EnterProcessPage();
     void ShowGeneratedXml();
@@ -132,14 +135,14 @@ private:
     PspLocator psp_;
     contacts::XmlDocument document_;
     FoldersPage folders_;
-    std::string contactsFolder_;
-    std::string openDialogFileName_; // OpenDialog1's file name
+    std::filesystem::path contactsFolder_;
+    std::filesystem::path openDialogFileName_; // OpenDialog1's file name
     Page page_ = Page::Welcome;
     bool closed_ = false;
 
     // The user's choices, as the forms start them.
-    bool appendMode_ = false; // rdAppend selected
-    std::string targetFile_;  // edtXMLFile
+    bool appendMode_ = false;          // rdAppend selected
+    std::filesystem::path targetFile_; // edtXMLFile
     bool addNoEmails_ = true;
     bool useEmail_ = false;
     bool viewXml_ = false;

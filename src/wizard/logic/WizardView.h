@@ -1,13 +1,15 @@
 // What the wizard's page logic reads from and shows on a window. The Qt window and the
 // Win32 window implement it; tests implement it in memory. Texts marked ANSI are 8-bit
-// Windows code-page text (the log, the document); other texts are UTF-8; paths are in
-// the file system's encoding.
+// Windows code-page text (the log, the document); other texts are UTF-8, the text of
+// edtXMLFile's change event too; paths are std::filesystem::path, wide on Windows, so a
+// name outside the ANSI code page is chosen and shown whole.
 #pragma once
 
 #include "import/ImportRun.h"
 #include "wizard/logic/CheckTree.h"
 #include "wizard/logic/FoldersPage.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,8 +47,8 @@ inline constexpr char kApplicationTitle[] = "kvx_importer";
 
 struct OpenFileRequest {
     std::string Title;
-    std::string Filter;   // one entry, "Description (pattern ...)"
-    std::string FileName; // a path; the dialog starts from this file; empty: nowhere in particular
+    std::string Filter;             // one entry, "Description (pattern ...)"
+    std::filesystem::path FileName; // the dialog starts from this file; empty: nowhere in particular
 };
 
 // What the user chose is held by the page logic; a window shows it and reports each
@@ -67,7 +69,7 @@ public:
     // Selects rdAppend (true) or rdNew; a change of selection reaches rdAppendClick.
     virtual void SetAppendMode(bool append) = 0;
     // A new text reaches edtXMLFileChange; the same text again changes nothing.
-    virtual void SetXmlFileText(const std::string& path) = 0;
+    virtual void SetXmlFileText(const std::filesystem::path& path) = 0;
     virtual void SetFileControlsEnabled(bool on) = 0;
 
     // The folders page: jvtvFoldersTree (its buttons: FolderPageButtons).
@@ -88,10 +90,11 @@ public:
     // Modal windows and the shell.
     virtual ModalResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                                    MsgButtons buttons) = 0;
-    virtual std::optional<std::string> OpenFile(const OpenFileRequest& request) = 0;
-    virtual std::optional<std::string> BrowseForFolder(const std::string& title, const std::string& initialFolder) = 0;
+    virtual std::optional<std::filesystem::path> OpenFile(const OpenFileRequest& request) = 0;
+    virtual std::optional<std::filesystem::path> BrowseForFolder(const std::string& title,
+                                                                 const std::filesystem::path& initialFolder) = 0;
     // Fire and forget.
-    virtual void OpenFolder(const std::string& path) = 0;
+    virtual void OpenFolder(const std::filesystem::path& path) = 0;
     // The overwrite question (frmContactExistsDlg), with an ANSI message.
     virtual importer::DuplicateReply AskDuplicate(const std::string& ansiMessage) = 0;
     // Unticks its "Apply for all".

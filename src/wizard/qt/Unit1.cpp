@@ -118,7 +118,7 @@ void TForm1::ConnectHandlers() {
         case ControlEvent::Change:
             if (auto* edit = qobject_cast<QLineEdit*>(control))
                 connect(edit, &QLineEdit::textChanged, this, [&logic, bound](const QString& text) {
-                    logic.Dispatch(*bound, {false, ToPath(text)});
+                    logic.Dispatch(*bound, {false, text.toStdString()});
                 });
             break;
         }
@@ -231,7 +231,7 @@ void TForm1::SetAppendMode(bool append) {
     (append ? ui->rdAppend : ui->rdNew)->setChecked(true);
 }
 
-void TForm1::SetXmlFileText(const std::string& path) {
+void TForm1::SetXmlFileText(const std::filesystem::path& path) {
     // Setting the text the box already holds changes nothing, and then runs nothing.
     ui->edtXMLFile->setText(FromPath(path));
 }
@@ -308,7 +308,7 @@ ModalResult TForm1::MessageBox(const std::string& text, const std::string& capti
     return shell_.MessageBox(this, QString::fromStdString(text), QString::fromStdString(caption), icon, buttons);
 }
 
-std::optional<std::string> TForm1::OpenFile(const OpenFileRequest& request) {
+std::optional<std::filesystem::path> TForm1::OpenFile(const OpenFileRequest& request) {
     FileDialogRequest dialog;
     dialog.Title = QString::fromStdString(request.Title);
     dialog.Filter = QString::fromStdString(request.Filter);
@@ -319,7 +319,8 @@ std::optional<std::string> TForm1::OpenFile(const OpenFileRequest& request) {
     return ToPath(*chosen);
 }
 
-std::optional<std::string> TForm1::BrowseForFolder(const std::string& title, const std::string& initialFolder) {
+std::optional<std::filesystem::path> TForm1::BrowseForFolder(const std::string& title,
+                                                             const std::filesystem::path& initialFolder) {
     const std::optional<QString> chosen =
         shell_.BrowseForFolder(this, QString::fromStdString(title), FromPath(initialFolder));
     if (!chosen)
@@ -327,7 +328,7 @@ std::optional<std::string> TForm1::BrowseForFolder(const std::string& title, con
     return ToPath(*chosen);
 }
 
-void TForm1::OpenFolder(const std::string& path) {
+void TForm1::OpenFolder(const std::filesystem::path& path) {
     shell_.OpenFolder(FromPath(path));
 }
 

@@ -41,7 +41,7 @@ public:
     TfrmAbout& frmAbout() { return *frmAbout_; }
     WizardLogic& Logic() { return *logic_; }
     Page CurrentPage() const { return logic_->CurrentPage(); }
-    const std::string& ContactsFolder() const { return logic_->ContactsFolder(); }
+    const std::filesystem::path& ContactsFolder() const { return logic_->ContactsFolder(); }
     // The lines of mLog; an empty list when the memo holds none.
     QStringList LogLines() const;
 
@@ -56,7 +56,7 @@ public:
     void SetNextCaption(const std::string& caption) override;
     void SetCancelCaption(const std::string& caption) override;
     void SetAppendMode(bool append) override;
-    void SetXmlFileText(const std::string& path) override;
+    void SetXmlFileText(const std::filesystem::path& path) override;
     void SetFileControlsEnabled(bool on) override;
     CheckTree& FoldersTree() override;
     void SetCheckAllEnabled(bool on) override;
@@ -69,9 +69,10 @@ public:
     void ShowXml(const std::vector<std::string>& ansiLines) override;
     ModalResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                            MsgButtons buttons) override;
-    std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
-    std::optional<std::string> BrowseForFolder(const std::string& title, const std::string& initialFolder) override;
-    void OpenFolder(const std::string& path) override;
+    std::optional<std::filesystem::path> OpenFile(const OpenFileRequest& request) override;
+    std::optional<std::filesystem::path> BrowseForFolder(const std::string& title,
+                                                         const std::filesystem::path& initialFolder) override;
+    void OpenFolder(const std::filesystem::path& path) override;
     importer::DuplicateReply AskDuplicate(const std::string& ansiMessage) override;
     void ClearApplyForAll() override;
     void CloseWindow() override;

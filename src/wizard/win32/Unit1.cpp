@@ -71,7 +71,7 @@ void TForm1::OnCommand(const ControlDef& row, int code) {
     if (code == EN_CHANGE) {
         // Every line added to the log changes it too; its text is read only for a handler.
         for (const EventBinding* binding : WizardLogic::BindingsOf(row.Name, ControlEvent::Change))
-            logic_->Dispatch(*binding, {false, ToAnsi(Text(Control(row.Name)))});
+            logic_->Dispatch(*binding, {false, ToUtf8(Text(Control(row.Name)))});
         return;
     }
     if (code != BN_CLICKED)
@@ -243,9 +243,9 @@ void TForm1::SetAppendMode(bool append) {
         Dispatch(append ? "rdAppend" : "rdNew", ControlEvent::Toggle, {true, {}});
 }
 
-void TForm1::SetXmlFileText(const std::string& path) {
+void TForm1::SetXmlFileText(const std::filesystem::path& path) {
     // The edit control reports a change even for the same text; the logic must not see one.
-    const std::wstring text = FromAnsi(path);
+    const std::wstring& text = path.native();
     if (text != Text(Control("edtXMLFile")))
         SetText("edtXMLFile", text);
 }
@@ -333,24 +333,25 @@ ModalResult TForm1::MessageBox(const std::string& text, const std::string& capti
     return dialogs_.MessageBox(Handle(), FromUtf8(text), FromUtf8(caption), icon, buttons);
 }
 
-std::optional<std::string> TForm1::OpenFile(const OpenFileRequest& request) {
+std::optional<std::filesystem::path> TForm1::OpenFile(const OpenFileRequest& request) {
     const std::optional<std::wstring> chosen =
-        dialogs_.OpenFile(Handle(), FromUtf8(request.Title), FromUtf8(request.Filter), FromAnsi(request.FileName));
+        dialogs_.OpenFile(Handle(), FromUtf8(request.Title), FromUtf8(request.Filter), request.FileName.native());
     if (!chosen)
         return std::nullopt;
-    return ToAnsi(*chosen);
+    return std::filesystem::path(*chosen);
 }
 
-std::optional<std::string> TForm1::BrowseForFolder(const std::string& title, const std::string& initialFolder) {
+std::optional<std::filesystem::path> TForm1::BrowseForFolder(const std::string& title,
+                                                             const std::filesystem::path& initialFolder) {
     const std::optional<std::wstring> chosen =
-        dialogs_.BrowseForFolder(Handle(), FromUtf8(title), FromAnsi(initialFolder));
+        dialogs_.BrowseForFolder(Handle(), FromUtf8(title), initialFolder.native());
     if (!chosen)
         return std::nullopt;
-    return ToAnsi(*chosen);
+    return std::filesystem::path(*chosen);
 }
 
-void TForm1::OpenFolder(const std::string& path) {
-    dialogs_.OpenFolder(FromAnsi(path));
+void TForm1::OpenFolder(const std::filesystem::path& path) {
+    dialogs_.OpenFolder(path.native());
 }
 
 importer::DuplicateReply TForm1::AskDuplicate(const std::string& ansiMessage) {

@@ -1,6 +1,6 @@
 // Conversions between the program's 8-bit texts and the wide texts of the Win32 calls.
-// Paths and ANSI texts are in the ANSI code page, as the document's file operations
-// expect them; every other text is UTF-8.
+// ANSI texts (the log, the document) are in the ANSI code page; every other text is UTF-8.
+// Paths are std::filesystem::path, whose native form is the wide text the calls take.
 #pragma once
 
 #include <string>
