@@ -294,13 +294,13 @@ std::vector<Layout> Layouts() {
                  {P::Email1Address, "t@x.jp"},
                  {P::Email1DisplayName, "太郎 山田 (t@x.jp)"}})}},
         {"Outlook in Japanese, in Shift-JIS",
-         "\"\x90\xA9\",\"\x96\xBC\",\"\x83~\x83h\x83\x8B "
-         "\x83l\x81[\x83\x80\",\"\x8C\xA8\x8F\x91\x82\xAB\",\"\x89\xEF\x8E\xD0\x96\xBC\",\"\x94\xD4\x92n "
+         "\"\x8C\xA8\x8F\x91\x82\xAB\",\"\x96\xBC\",\"\x83~\x83h\x83\x8B "
+         "\x83l\x81[\x83\x80\",\"\x90\xA9\",\"\x8Ch\x8F\xCC\",\"\x89\xEF\x8E\xD0\x96\xBC\",\"\x94\xD4\x92n "
          "(\x89\xEF\x8E\xD0)\",\"\x8Es\x92\xAC\x91\xBA (\x89\xEF\x8E\xD0)\",\"\x93s\x93\xB9\x95{\x8C\xA7 "
          "(\x89\xEF\x8E\xD0)\",\"\x97X\x95\xD6\x94\xD4\x8D\x86 (\x89\xEF\x8E\xD0)\",\"\x8D\x91 "
-         "(\x89\xEF\x8E\xD0)/\x92n\x88\xE6\",\"\x94\xD4\x92n (\x8E\xA9\x91\xEE)\",\"\x8Es\x92\xAC\x91\xBA "
-         "(\x8E\xA9\x91\xEE)\",\"\x93s\x93\xB9\x95{\x8C\xA7 (\x8E\xA9\x91\xEE)\",\"\x97X\x95\xD6\x94\xD4\x8D\x86 "
-         "(\x8E\xA9\x91\xEE)\",\"\x89\xEF\x8E\xD0\x93"
+         "(\x89\xEF\x8E\xD0)/\x92n\x88\xE6\",\"\x94\xD4\x92n (\x8E\xA9\x91\xEE)\",\"\x8FZ\x8F\x8A 2 "
+         "(\x8E\xA9\x91\xEE)\",\"\x8Es\x92\xAC\x91\xBA (\x8E\xA9\x91\xEE)\",\"\x93s\x93\xB9\x95{\x8C\xA7 "
+         "(\x8E\xA9\x91\xEE)\",\"\x97X\x95\xD6\x94\xD4\x8D\x86 (\x8E\xA9\x91\xEE)\",\"\x89\xEF\x8E\xD0\x93"
          "d\x98"
          "b\",\"\x89\xEF\x8E\xD0 FAX\",\"\x8E\xA9\x91\xEE\x93"
          "d\x98"
@@ -309,22 +309,26 @@ std::vector<Layout> Layouts() {
          "b\",\"\x93"
          "d\x8Eq\x83\x81\x81[\x83\x8B \x83"
          "A\x83h\x83\x8C\x83X\",\"\x93"
+         "d\x8Eq\x83\x81\x81[\x83\x8B\x82\xCC\x8E\xED\x97\xDE\",\"\x93"
+         "d\x8Eq\x83\x81\x81[\x83\x8B\x95\\\x8E\xA6\x96\xBC\",\"\x93"
          "d\x8Eq\x83\x81\x81[\x83\x8B 2 \x83"
          "A\x83h\x83\x8C\x83X\"\r\n"
-         "\"\x8ER\x93"
-         "c\",\"\x91\xBE\x98Y\",\"\",\"\",\"\x8ER\x93"
+         "\"\",\"\x91\xBE\x98Y\",\"\",\"\x8ER\x93"
+         "c\",\"\",\"\x8ER\x93"
          "c\x8F\xA4\x8E\x96\",\"\x8A\xDB\x82\xCC\x93\xE0"
          "1-1\",\"\x90\xE7\x91\xE3\x93"
          "c\x8B\xE6\",\"\x93\x8C\x8B\x9E\x93s\",\"100-0005\",\"\x93\xFA\x96{\",\"\x96{\x92\xAC"
-         "2-2\",\"\x89\xA1\x95l\x8Es\",\"\x90_\x93\xDE\x90\xEC\x8C\xA7\",\"231-0005\",\"03-1111\",\"03-2222\",\"045-"
-         "3333\",\"090-4444\",\"taro@x.jp\",\"yamada@y.jp\"\r\n",
+         "2-2\",\"\x83"
+         "A\x83p\x81[\x83g101\",\"\x89\xA1\x95l\x8Es\",\"\x90_\x93\xDE\x90\xEC\x8C\xA7\",\"231-0005\",\"03-1111\",\"03-"
+         "2222\",\"045-3333\",\"090-4444\",\"taro@x.jp\",\"SMTP\",\"\x8ER\x93"
+         "c\x91\xBE\x98Y (taro@x.jp)\",\"yamada@y.jp\"\r\n",
          {Texts({{P::FullName, "太郎 山田"},
                  {P::FileAs, "山田, 太郎"},
                  {P::Email1Address, "taro@x.jp"},
-                 {P::Email1DisplayName, "太郎 山田 (taro@x.jp)"},
+                 {P::Email1DisplayName, "山田太郎 (taro@x.jp)"},
                  {P::Email2Address, "yamada@y.jp"},
                  {P::Email2DisplayName, "太郎 山田 (yamada@y.jp)"},
-                 {P::HomeAddress, "本町2-2\r\n横浜市, 神奈川県  231-0005"},
+                 {P::HomeAddress, "本町2-2\r\nアパート101\r\n横浜市, 神奈川県  231-0005"},
                  {P::BusinessAddress, "丸の内1-1\r\n千代田区, 東京都  100-0005\r\n日本"},
                  {P::HomeTelephoneNumber, "045-3333"},
                  {P::MobileTelephoneNumber, "090-4444"},

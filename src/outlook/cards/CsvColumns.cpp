@@ -172,6 +172,7 @@ const std::vector<NamedColumn>& NamedColumns() {
         {"Telefon Assistent", Phone(PhoneKind::Other, 16)},
         {"Rückmeldung", Phone(PhoneKind::Other, 17)},
         {"Telefon für Hörbehinderte", Phone(PhoneKind::Other, 21)},
+        {"Funkruf", Phone(PhoneKind::Other, 19)},
         {"Mobiltelefon 2", Phone(PhoneKind::Other, 23)},
         {"Weiteres Fax", Phone(PhoneKind::Other, 24)},
         {"Tel. dienstlich", Phone(PhoneKind::Work, 7)},
@@ -258,12 +259,14 @@ const std::vector<NamedColumn>& NamedColumns() {
         {"Adresse privée", Address(F::AddressStreet, AddressKind::Home)},
         {"Adresse professionnelle", Address(F::AddressStreet, AddressKind::Work)},
         // Outlook in Spanish, and a mail client in Spanish, as a web-mail client's import map
-        // names them (it lists the home address's parts and a few phones only in English)
+        // and a table modelled on the export name them (the map lists the home address's parts
+        // and a few phones only in English)
         {"Nombre", Plain(F::Given)},
         {"Segundo nombre", Plain(F::Middle)},
         {"Apellidos", Plain(F::Family)},
         {"Organización", Plain(F::Company)},
         {"Nombre en pantalla", Plain(F::FullName)},
+        {"Dirección de correo electrónico", Email(F::EmailAddress, 1)},
         {"Dirección de correo electrónico 2", Email(F::EmailAddress, 2)},
         {"Dirección del correo electrónico 3", Email(F::EmailAddress, 3)},
         {"Dirección de correo electrónico principal", Email(F::EmailAddress, 1)},
@@ -271,6 +274,7 @@ const std::vector<NamedColumn>& NamedColumns() {
         {"Particular", Phone(PhoneKind::Home, 1)},
         {"Teléfono móvil", Phone(PhoneKind::Mobile, 3)},
         {"Teléfono del trabajo", Phone(PhoneKind::Work, 5)},
+        {"Teléfono del trabajo 2", Phone(PhoneKind::Work, 6)},
         {"Teléfono (Trabajo)", Phone(PhoneKind::Work, 7)},
         {"Otro teléfono", Phone(PhoneKind::Other, 13)},
         {"Teléfono principal", Phone(PhoneKind::Other, 14)},
@@ -522,16 +526,21 @@ const std::vector<NamedColumn>& NamedColumns() {
         {"Cidade comercial", Address(F::AddressCity, AddressKind::Work)},
         {"Código postal comercial", Address(F::AddressPostalCode, AddressKind::Work)},
         {"Região/País comercial", Address(F::AddressCountry, AddressKind::Work)},
-        // Outlook in Japanese (Shift-JIS), as an open-source groupware's import map names its
-        // columns. Its given and family names are also those of Outlook in Simplified Chinese.
+        // Outlook in Japanese (Shift-JIS), as an open-source groupware's import map and programs
+        // reading its export name its columns. Its given and family names are also those of
+        // Outlook in Simplified Chinese.
         {"名", Plain(F::Given)},
         {"姓", Plain(F::Family)},
         {"ミドル ネーム", Plain(F::Middle)},
         {"肩書き", Plain(F::Prefix)},
+        {"敬称", Plain(F::Suffix)},
         {"会社名", Plain(F::Company)},
         {"電子メール アドレス", Email(F::EmailAddress, 1)},
+        {"電子メール表示名", Email(F::EmailName, 1)},
         {"電子メール 2 アドレス", Email(F::EmailAddress, 2)},
+        {"電子メール 2 表示名", Email(F::EmailName, 2)},
         {"電子メール 3 アドレス", Email(F::EmailAddress, 3)},
+        {"電子メール 3 表示名", Email(F::EmailName, 3)},
         {"自宅電話", Phone(PhoneKind::Home, 1)},
         {"自宅電話 2", Phone(PhoneKind::Home, 2)},
         {"携帯電話", Phone(PhoneKind::Mobile, 3)},
@@ -551,11 +560,17 @@ const std::vector<NamedColumn>& NamedColumns() {
         {"TTY/TDD", Phone(PhoneKind::Other, 21)},
         {"その他の FAX", Phone(PhoneKind::Other, 24)},
         {"番地 (自宅)", Address(F::AddressStreet, AddressKind::Home)},
+        {"住所 2 (自宅)", Address(F::AddressStreetMore, AddressKind::Home)},
+        {"住所 3 (自宅)", Address(F::AddressStreetMore, AddressKind::Home)},
+        {"自宅住所私書箱", Address(F::AddressPoBox, AddressKind::Home)},
         {"市町村 (自宅)", Address(F::AddressCity, AddressKind::Home)},
         {"都道府県 (自宅)", Address(F::AddressRegion, AddressKind::Home)},
         {"郵便番号 (自宅)", Address(F::AddressPostalCode, AddressKind::Home)},
         {"国 (自宅)/地域", Address(F::AddressCountry, AddressKind::Home)},
         {"番地 (会社)", Address(F::AddressStreet, AddressKind::Work)},
+        {"住所 2 (会社)", Address(F::AddressStreetMore, AddressKind::Work)},
+        {"住所 3 (会社)", Address(F::AddressStreetMore, AddressKind::Work)},
+        {"会社住所私書箱", Address(F::AddressPoBox, AddressKind::Work)},
         {"市町村 (会社)", Address(F::AddressCity, AddressKind::Work)},
         {"都道府県 (会社)", Address(F::AddressRegion, AddressKind::Work)},
         {"郵便番号 (会社)", Address(F::AddressPostalCode, AddressKind::Work)},
