@@ -64,11 +64,12 @@ struct ReadResult {
     std::vector<std::string> Sequence;
 };
 
-// Reads the whole file with a VCardReader or a CsvContactReader.
-template <typename Reader> ReadResult ReadAll(const std::string& bytes) {
+// Reads the whole file with a VCardReader or a CsvContactReader, converting from charset
+// (CharsetOfHead) if one is given.
+template <typename Reader> ReadResult ReadAll(const std::string& bytes, const std::string& charset = {}) {
     constexpr bool csv = std::is_same_v<Reader, outlook::cards::CsvContactReader>;
     std::istringstream in(bytes);
-    Reader reader(in);
+    Reader reader(in, charset);
     ReadResult out;
     if constexpr (csv) {
         out.HeaderKnown = reader.ReadHeader();

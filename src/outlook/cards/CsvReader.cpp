@@ -280,8 +280,13 @@ bool CsvContactReader::ReadHeader() {
         std::vector<CsvColumn> defs;
         bool names = false;
         for (std::size_t i = 0; i < cells.size(); ++i) {
+            // A name given twice keeps its first column: Outlook in French calls the job
+            // title "Titre", as it calls the title before the names.
+            bool repeated = false;
+            for (std::size_t j = 0; j < i && !repeated; ++j)
+                repeated = columns[j] >= 0 && EqualsNoCase(TrimAsciiBlanks(cells[j]), TrimAsciiBlanks(cells[i]));
             CsvColumn column{};
-            if (RecogniseCsvHeader(cells[i], column)) {
+            if (!repeated && RecogniseCsvHeader(cells[i], column)) {
                 columns[i] = static_cast<int>(defs.size());
                 defs.push_back(column);
                 names = names || NamesAContact(column.Field);
