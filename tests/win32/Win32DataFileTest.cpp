@@ -14,12 +14,12 @@ namespace {
 // The example store as a data file, in a folder of its own.
 struct ExampleDataFile {
     ExampleDataFile() {
-        pstwriter::WriteDescription(outlook::fake::ParseOutlookDescription(kExampleStore), Path);
+        pstwriter::WriteDescription(outlook::fake::ParseOutlookDescription(kExampleStore), Path.string());
         std::ofstream(NotAStore, std::ios::binary) << "not an Outlook file";
     }
     TempFolder folder;
-    std::string Path = folder.File("Outlook.pst");
-    std::string NotAStore = folder.File("notes.pst");
+    std::filesystem::path Path = folder.File("Outlook.pst");
+    std::filesystem::path NotAStore = folder.File("notes.pst");
 };
 
 // A live Outlook that is not there.
@@ -96,7 +96,7 @@ TEST(Win32DataFile, WithoutALiveOutlookTheUserPicksAFile) {
     ExampleDataFile store;
     const struct {
         const char* Case;
-        std::vector<std::optional<std::string>> Answers;
+        std::vector<std::optional<std::filesystem::path>> Answers;
         bool Served;
         std::size_t ReasonBoxes;
     } cases[] = {
@@ -109,7 +109,7 @@ TEST(Win32DataFile, WithoutALiveOutlookTheUserPicksAFile) {
         SCOPED_TRACE(c.Case);
         Win32Harness w(Choice({}, false));
         for (const auto& answer : c.Answers)
-            w.dialogs.OpenFileAnswers.push_back(answer ? std::optional<std::wstring>(FromAnsi(*answer)) : std::nullopt);
+            w.dialogs.OpenFileAnswers.push_back(answer ? std::optional<std::wstring>(answer->native()) : std::nullopt);
         w.Click("btnNext");
         w.Click("btnNext");
         EXPECT_EQ(w.dialogs.OpenFileTitles,
@@ -152,14 +152,14 @@ TEST(Win32DataFile, ThePickerStartsInOutlooksFolderElseInDocuments) {
         TempFolder profile;
         for (const std::string& folder : c.Folders)
             std::filesystem::create_directories(profile.File(folder));
-        ASSERT_EQ(_putenv_s("USERPROFILE", profile.Path().c_str()), 0);
+        ASSERT_EQ(_wputenv_s(L"USERPROFILE", profile.Path().c_str()), 0);
         {
             Win32Harness w(Choice({}, false));
             w.dialogs.OpenFileAnswers.push_back(std::nullopt);
             w.Click("btnNext");
             w.Click("btnNext");
             ASSERT_EQ(w.dialogs.OpenFileNames.size(), 1u);
-            EXPECT_EQ(w.dialogs.OpenFileNames[0], c.Start.empty() ? L"" : FromAnsi(profile.File(c.Start)));
+            EXPECT_EQ(w.dialogs.OpenFileNames[0], c.Start.empty() ? L"" : profile.File(c.Start).native());
         }
         _putenv_s("USERPROFILE", profileBefore.c_str());
     }
