@@ -46,8 +46,13 @@ mkdir -p "$work/cross"
     "$src/source/configure" --host="$host" --prefix="$prefix" --with-cross-build="$work/native" \
     --enable-static --disable-shared --with-data-packaging=static "${parts[@]}" \
     > configure.log 2>&1) || log "$work/cross/configure.log"
+# The data build unpacks the archive again, and would refuse the break rules left out.
+sed -i 's|/icupkg -d |/icupkg --ignore-deps -d |' "$work/cross/data/Makefile"
+grep -q -e '--ignore-deps' "$work/cross/data/Makefile" || { echo "ICU's data build changed: $work/cross/data/Makefile" >&2; exit 1; }
 make -C "$work/cross" -j"$jobs" all LOCAL_SUBDIRS="common i18n data" \
     > "$work/cross/make.log" 2>&1 || log "$work/cross/make.log"
-make -C "$work/cross" install LOCAL_SUBDIRS="common i18n data" \
+make -C "$work/cross" install LOCAL_SUBDIRS="common i18n" \
     > "$work/cross/install.log" 2>&1 || log "$work/cross/install.log"
+# Named like the two libraries beside it, not as ICU's packager names it for mingw.
+install -m 644 "$work/cross/lib/sicudt.a" "$prefix/lib/libsicudt.a"
 touch "$stamp"
