@@ -5,7 +5,7 @@
 #   fetch_debian_source PACKAGE VERSION WORK_DIR
 #                                    unpacks the source (patches applied) into WORK_DIR and
 #                                    prints the path of its tree
-#   mingw_source_build PACKAGE WORK_DIR PREFIX
+#   mingw_source_build PACKAGE WORK_DIR PREFIX [REVISION]
 #                                    the common start of such a script (see below)
 
 debian_source_sudo=""
@@ -49,7 +49,8 @@ fetch_debian_source() {
 
 # The common start of a build script: sets work, prefix, jobs, host, version and stamp for
 # building PACKAGE in WORK_DIR into PREFIX, and src, the unpacked source tree, where it
-# leaves the shell. Ends the calling script at once when that version is there already.
+# leaves the shell. Ends the calling script at once when that version is there already
+# (and that REVISION of what the script makes of it, when given).
 mingw_source_build() {
     local package=$1
     work=$(realpath -m "$2")
@@ -57,7 +58,7 @@ mingw_source_build() {
     jobs=${JOBS:-$(nproc)}
     host=x86_64-w64-mingw32
     version=$(debian_source_version "$package")
-    stamp="$prefix/.built-${version//[:~]/_}"
+    stamp="$prefix/.built-${version//[:~]/_}${4:+-$4}"
     [[ -f "$stamp" ]] && exit 0
     echo "Building $package $version for $host into $prefix"
     rm -rf "$work" "$prefix"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows installer (NSIS) from a Release cross build with mingw-w64, its
 # programs stripped of symbols:
-# BUILD_DIR/kvx_importer-<version>-setup.exe. libcsv for mingw comes from the
-# cache of the Windows test build (scripts/test-windows.sh), so it is built once for both.
+# BUILD_DIR/kvx_importer-<version>-setup.exe. libcsv and ICU for mingw come from the
+# cache of the Windows test build (scripts/test-windows.sh), so they are built once for both.
 # Usage: scripts/windows-package.sh [BUILD_DIR [TEST_BUILD_DIR]]
 #        (defaults: build/windows-package, build/windows)
 set -euo pipefail

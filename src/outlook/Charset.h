@@ -1,6 +1,6 @@
 // The character set of text that names none: address-book files written by older
 // programs carry the code page of the system that wrote them. Detection and decoding are
-// the platform's (ICU in CharsetIcu.cpp, the Windows rules in CharsetWin.cpp).
+// ICU's (CharsetIcu.cpp), on every platform.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
-// The one seam to the platform's transliteration service. On Linux it is ICU
-// (CodePageIcu.cpp); a Windows build can put its own conversion behind the same call.
+// The one seam to the transliteration service, ICU (CodePageIcu.cpp) on every platform,
+// so that every build writes the same bytes.
 #pragma once
 
 #include <string>

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <string_view>
 
 using namespace outlook;
 
@@ -114,7 +113,7 @@ TEST(CardStore, ContactsWithNeitherNameNorAddressAreToldBlankRowsAreNot) {
 }
 
 // Files of older programs in the system's code page: the set is told by the bytes. Where
-// the platform cannot tell, the file is read as Windows-1252 and the user is told so.
+// the bytes do not tell, the file is read as Windows-1252 and the user is told so.
 TEST(CardStore, CharacterSetsOfFilesThatAreNotUtf8) {
     psttest::ScratchDir dir;
     // Bytes that read as no text in any set.
@@ -128,13 +127,6 @@ TEST(CardStore, CharacterSetsOfFilesThatAreNotUtf8) {
         std::vector<std::string> FirstNames; // empty: not looked at
         bool Told;                           // the set could not be told
     };
-#ifdef _WIN32
-    // The Windows build tells only Windows-1252 from the rest.
-    constexpr bool kTellsSets = false;
-#else
-    constexpr bool kTellsSets = true;
-#endif
-    const std::vector<std::string> none;
     const Case cases[] = {
         {"mail-client-sjis.csv",
          "First Name,Last Name,Display Name,Nickname,Primary Email\r\n\x91\xBE\x98Y,\x8ER\x93"
@@ -150,7 +142,7 @@ TEST(CardStore, CharacterSetsOfFilesThatAreNotUtf8) {
          "\xE3\xC4\x91\xBE,\x82\xA2\x82\xC6\x82\xA4 "
          "\x82\xB5\x82\xE5\x82\xA4\x82\xBD,p4@example.jp\r\n\x82\xB3\x82\xAD\x82\xE7,\x93n\x95\xD3,\x93n\x95\xD3 "
          "\x82\xB3\x82\xAD\x82\xE7,\x82\xED\x82\xBD\x82\xC8\x82\xD7 \x82\xB3\x82\xAD\x82\xE7,p5@example.jp\r\n",
-         kTellsSets ? std::vector<std::string>{"山田 太郎", "鈴木 花子"} : none, !kTellsSets},
+         std::vector<std::string>{"山田 太郎", "鈴木 花子"}, false},
         {"outlook-ja-sjis.csv",
          "\x96\xBC,\x90\xA9,\x93"
          "d\x8Eq\x83\x81\x81[\x83\x8B \x83"
@@ -159,18 +151,18 @@ TEST(CardStore, CharacterSetsOfFilesThatAreNotUtf8) {
          "c,taro@example.jp,\x82\xE2\x82\xDC\x82\xBE "
          "\x82\xBD\x82\xEB\x82\xA4\r\n\x82\xB3\x82\xAD\x82\xE7,\x93n\x95\xD3,sakura@example.jp,"
          "\x82\xED\x82\xBD\x82\xC8\x82\xD7 \x82\xB3\x82\xAD\x82\xE7\r\n",
-         kTellsSets ? std::vector<std::string>{"太郎 山田", "さくら 渡辺"} : none, !kTellsSets},
+         std::vector<std::string>{"太郎 山田", "さくら 渡辺"}, false},
         {"outlook-ru-1251.csv",
          "\xC8\xEC\xFF,\xD4\xE0\xEC\xE8\xEB\xE8\xFF,\xC0\xE4\xF0\xE5\xF1 \xFD\xEB\xE5\xEA\xF2\xF0\xEE\xED\xED\xEE\xE9 "
          "\xEF\xEE\xF7\xF2\xFB\r\n\xC8\xE2\xE0\xED,\xCF\xE5\xF2\xF0\xEE\xE2,ivan@example.ru\r\n\xCC\xE0\xF0\xE8\xFF,"
          "\xD1\xEC\xE8\xF0\xED\xEE\xE2\xE0,maria@example.ru\r\n",
-         kTellsSets ? std::vector<std::string>{"Иван Петров", "Мария Смирнова"} : none, !kTellsSets},
+         std::vector<std::string>{"Иван Петров", "Мария Смирнова"}, false},
         {"phone-sjis.vcf",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nN:\x8ER\x93"
          "c;\x91\xBE\x98Y\r\nFN:\x8ER\x93"
          "c \x91\xBE\x98Y\r\nNICKNAME:\x82\xE2\x82\xDC\x82\xBE "
          "\x82\xBD\x82\xEB\x82\xA4\r\nEMAIL:taro@example.jp\r\nEND:VCARD\r\n",
-         kTellsSets ? std::vector<std::string>{"山田 太郎"} : none, !kTellsSets},
+         std::vector<std::string>{"山田 太郎"}, false},
         {"latin.csv",
          "First Name,Last Name\r\nRen\xE9"
          "e,M\xFCller\r\n",
@@ -182,12 +174,6 @@ TEST(CardStore, CharacterSetsOfFilesThatAreNotUtf8) {
         SCOPED_TRACE(c.Name);
         const std::string path = dir.File(c.Name);
         Write(path, c.Bytes);
-        const std::string_view file = c.Name;
-        if (!kTellsSets && (file == "outlook-ja-sjis.csv" || file == "outlook-ru-1251.csv")) {
-            // The header is in that set too: read as Windows-1252, it names no column known.
-            EXPECT_THROW(Open(path), OutlookError);
-            continue;
-        }
         Opened opened = Open(path);
         auto contacts = opened.Session->Folders()->GetFirst()->Folders()->GetFirst();
         std::vector<std::string> names;

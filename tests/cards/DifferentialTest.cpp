@@ -408,15 +408,8 @@ TEST(CardDifferential, VCardCsvAndDataFileGiveTheSameContactsFileAndLog) {
         // Every person is in, the duplicate overwritten; names outside the code page are
         // transliterated, those inside it are character references of their 8-bit bytes.
         EXPECT_EQ(expected.Asked.size(), 1u);
-#ifdef _WIN32
-        // The platform's best fit has no Latin letters for Cyrillic; ICU transliterates.
-        const char* const cyrillicName = "<name>???? ??????"
-                                         "</name>";
-#else
-        const char* const cyrillicName = "<name>Ivan Petrov</name>";
-#endif
         for (const char* text :
-             {"<name>Ann Lee</name>", "<name>Zo&#xEB; O&apos;Hara</name>", cyrillicName,
+             {"<name>Ann Lee</name>", "<name>Zo&#xEB; O&apos;Hara</name>", "<name>Ivan Petrov</name>",
               "<name>Lukasz Z&#xF3;lkiewski</name>", "[work] Smith &amp; Sons, 4 Quay Street  Cork  T12; X  Ireland",
               "<phone name=\"Home\">1</phone>", "<phone name=\"Mobile\">2</phone>", "<phone name=\"Work\">3</phone>",
               "<phone name=\"Company\">03 0000</phone>", "<phone name=\"Car\">090</phone>", "<name>Solo</name>"})

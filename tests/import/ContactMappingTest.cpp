@@ -131,12 +131,7 @@ TEST(AddEmails, TextsAreConvertedAndUntrimmed) {
     contacts::XmlDocument document;
     auto& element = document.Root().AddChild("contact");
     AddEmails(contact, true, element, false);
-#ifdef _WIN32
-    // Windows converts with the platform's best fit to its ANSI code page.
-    EXPECT_EQ(Emails(element), std::vector<std::string>{" \xE9@x |????"});
-#else
     EXPECT_EQ(Emails(element), std::vector<std::string>{" \xE9@x |Ivan"});
-#endif
 }
 
 // An address changed on its way into the 8-bit document would reach someone else.

@@ -1,5 +1,5 @@
-// The Windows implementations of the platform seams: the ANSI code page conversion and
-// the document's file operations.
+// The platform seams under Windows: the code page conversion and the document's file
+// operations.
 #include "outlook/CodePage.h"
 
 #include "contacts/FileSystem.h"
@@ -21,7 +21,7 @@ TEST(WindowsCodePage, TheTestsRunWithWindows1252AsTheAnsiCodePage) {
     EXPECT_EQ(GetACP(), 1252u);
 }
 
-TEST(WindowsCodePage, ConvertsToTheAnsiCodePageWithThePlatformsBestFit) {
+TEST(WindowsCodePage, ConvertsToWindows1252TransliteratingWhatItLacks) {
     struct Case {
         std::u16string text;
         std::string bytes;
@@ -31,9 +31,9 @@ TEST(WindowsCodePage, ConvertsToTheAnsiCodePageWithThePlatformsBestFit) {
         {u"Zo\u00EB \u20AC\u2122 \u00FF", "Zo\xEB \x80\x99 \xFF"},
         {u"tab\tCR\rLF\n", "tab\tCR\rLF\n"},
         {u"\u0141\u00F3d\u017A", "L\xF3"
-                                 "dz"},        // letters the code page lacks, best-fitted
-        {u"\u0418\u0432\u0430\u043D", "????"}, // no best fit for Cyrillic
-        {u"a\xD800z", "a?z"},                  // an unpaired surrogate
+                                 "dz"}, // letters the code page lacks
+        {u"\u0418\u0432\u0430\u043D", "Ivan"},
+        {u"a\xD800z", "a?z"}, // an unpaired surrogate
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToSystemCodePage(c.text), c.bytes);

@@ -78,8 +78,8 @@ bool Utf8Source::ReadPiece(std::string& out) {
         AppendUtf16AsUtf8(text, out);
         return true;
     }
-    // The byte order is undone here, not by a converter: this library is built for Windows
-    // too, where no ICU is at hand and the platform converter knows no UTF-16 byte orders.
+    // The byte order is undone here, two bytes a unit; a surrogate pair cut at the end of a
+    // piece waits for the rest of it (below).
     const bool little = encoding_ == FileEncoding::Utf16LE;
     std::u16string units;
     std::size_t i = skip;

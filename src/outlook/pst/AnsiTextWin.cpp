@@ -1,5 +1,5 @@
-// Windows: the texts of a code page go through the platform's own converter (no ICU in
-// the Windows build). A code page the system does not have is read as Windows-1252.
+// Windows: the texts of a code page go through the platform's own converter. A code page
+// the system does not have is read as Windows-1252.
 #include "outlook/pst/AnsiText.h"
 
 #include <windows.h>
