@@ -5,6 +5,7 @@
 #include "ExampleContacts.h"
 #include "PageFlowTable.h"
 #include "ScriptedAnswers.h"
+#include "SlowOutlook.h"
 #include "contacts/ContactsFile.h"
 #include "fake/FakeOutlook.h"
 #include "outlook/CodePage.h"
@@ -19,10 +20,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -226,7 +227,9 @@ public:
         Settle();
     }
     void UncheckAll() override { logic.btnUncheckAllClick(); }
-    void Settle() { EXPECT_TRUE(view.RunPostedUntil([this] { return !logic.Working(); })) << "a step never ended"; }
+    void Settle() {
+        EXPECT_TRUE(view.RunPostedUntil([this] { return !logic.Working(); })) << "a step never ended";
+    }
     void ChooseExistingFile() override { view.SetAppendMode(true); }
     // What a window reports when the user ticks the box.
     void TickViewXml() override { logic.cbViewXMLClick(true); }
@@ -540,28 +543,12 @@ TEST(WizardLogic, MessagesAreShownAsUtf8) {
     EXPECT_EQ(outlook::SystemCodePageToUtf8("Zo\xE9"), "Zo\xC3\xA9");
 }
 
-
 // ---- The long steps beside the window ------------------------------------------------------
 
 using namespace std::chrono_literals;
 
-// Holds the calling thread until release is set or its reading is stopped; raises then
-// as a stopped reader does.
-void HoldUntil(const std::atomic<bool>& release) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (!release && !outlook::ReadingStopRequested() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(2ms);
-    if (outlook::ReadingStopRequested())
-        throw outlook::OutlookError("stopped", outlook::hresult::E_ABORT_);
-}
-
-std::string ManyContacts(int count) {
-    std::string store = "store \"P\"\n  folder \"Contacts\" IPF.Contact\n";
-    for (int i = 1; i <= count; ++i)
-        store += "    contact\n      FullName \"Person " + std::to_string(i) + "\"\n      Email1Address \"p" +
-                 std::to_string(i) + "@example.com\"\n";
-    return store;
-}
+using kvxtest::HoldUntil;
+using kvxtest::ManyContactsStore;
 
 TEST(WizardLogicBeside, TransitionTable) {
     for (const flow::Transition& row : flow::Transitions()) {
@@ -600,8 +587,8 @@ TEST(WizardLogicBeside, OpeningShowsItsProgressThenTheTreeOrEndsOnCancel) {
         EXPECT_FALSE(w.view.NextEnabled);
         EXPECT_FALSE(w.view.PrevEnabled);
         EXPECT_EQ(w.view.Tree.Count(), 0);
-        ASSERT_TRUE(w.view.RunPostedUntil(
-            [&] { return !w.view.Reading.empty() && w.view.Reading.back().second == 5000; }));
+        ASSERT_TRUE(
+            w.view.RunPostedUntil([&] { return !w.view.Reading.empty() && w.view.Reading.back().second == 5000; }));
         EXPECT_EQ(w.view.Reading.back().first, "/data/big.pst");
         // A click that would start another step waits for nothing and is not taken.
         w.logic.Dispatch(*WizardLogic::BindingsOf("btnPrev", ControlEvent::Click).at(0));
@@ -631,7 +618,7 @@ TEST(WizardLogicBeside, OpeningShowsItsProgressThenTheTreeOrEndsOnCancel) {
 
 // The run's lines reach the window while it works; Cancel ends it at the next contact.
 TEST(WizardLogicBeside, TheRunShowsItsLinesAsItGoesAndCancelEndsIt) {
-    Wizard w(ManyContacts(50), {}, true);
+    Wizard w(ManyContactsStore(50), {}, true);
     w.GoTo(Page::Process);
     std::atomic<bool> release{false};
     std::atomic<bool> held{false};
@@ -681,7 +668,7 @@ TEST(WizardLogicBeside, TheRunAsksItsQuestionThroughTheWindow) {
 TEST(WizardLogicBeside, ALargePreviewArrivesInPartsWhole) {
     std::vector<std::string> whole;
     for (const bool beside : {false, true}) {
-        Wizard w(ManyContacts(2500), {}, beside);
+        Wizard w(ManyContactsStore(2500), {}, beside);
         w.GoTo(Page::Process);
         w.TickViewXml();
         w.GoTo(Page::Preview);

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace wizard {
@@ -418,32 +418,33 @@ void WizardLogic::EnterFoldersPage() {
     StartWork(
         Work::Opening,
         [this, reading, found](const std::shared_ptr<std::atomic<bool>>& stop) {
-            const outlook::ReadingWatch watch{
-                [this, reading](const fs::path& file, std::uint64_t done) {
-                    std::lock_guard<std::mutex> hold(reading->Lock);
-                    reading->File = file;
-                    reading->Done = done;
-                    if (reading->Posted)
-                        return;
-                    reading->Posted = true;
-                    auto show = [this, reading] {
-                        std::string shownFile;
-                        std::uint64_t shownDone = 0;
-                        {
-                            std::lock_guard<std::mutex> again(reading->Lock);
-                            reading->Posted = false;
-                            shownFile = platform::Utf8Of(reading->File);
-                            shownDone = reading->Done;
-                        }
-                        if (work_ == Work::Opening)
-                            view_.ShowReading(shownFile, shownDone);
-                    };
-                    if (window_.IsCurrent())
-                        show();
-                    else
-                        PostToLogic(show);
-                },
-                stop.get()};
+            const outlook::ReadingWatch watch{[this, reading](const fs::path& file, std::uint64_t done) {
+                                                  {
+                                                      std::lock_guard<std::mutex> hold(reading->Lock);
+                                                      reading->File = file;
+                                                      reading->Done = done;
+                                                      if (reading->Posted)
+                                                          return;
+                                                      reading->Posted = true;
+                                                  }
+                                                  auto show = [this, reading] {
+                                                      std::string shownFile;
+                                                      std::uint64_t shownDone = 0;
+                                                      {
+                                                          std::lock_guard<std::mutex> again(reading->Lock);
+                                                          reading->Posted = false;
+                                                          shownFile = platform::Utf8Of(reading->File);
+                                                          shownDone = reading->Done;
+                                                      }
+                                                      if (work_ == Work::Opening)
+                                                          view_.ShowReading(shownFile, shownDone);
+                                                  };
+                                                  if (window_.IsCurrent())
+                                                      show();
+                                                  else
+                                                      PostToLogic(show);
+                                              },
+                                              stop.get()};
             const outlook::WatchedReading watched(watch);
             *found = folders_.Open();
         },
@@ -697,7 +698,8 @@ void WizardLogic::SaveContactsFile() {
         return;
     }
     StartWork(
-        Work::Saving, [this, target](const std::shared_ptr<std::atomic<bool>>&) { document_.WriteDocumentFile(target); },
+        Work::Saving,
+        [this, target](const std::shared_ptr<std::atomic<bool>>&) { document_.WriteDocumentFile(target); },
         [this](std::exception_ptr error) {
             if (error)
                 std::rethrow_exception(error);
