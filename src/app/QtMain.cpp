@@ -34,7 +34,8 @@ int main(int argc, char* argv[]) {
     // The data files open beside the window; what they ask the user is asked on the
     // window's thread, and not at all once the user has cancelled the opening.
     const wizard::WindowThread windowThread([](std::function<void()> task) {
-        QMetaObject::invokeMethod(qApp, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
     });
     auto readingStop = [] {
         const outlook::ReadingWatch* watch = outlook::CurrentReadingWatch();

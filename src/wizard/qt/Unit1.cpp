@@ -344,17 +344,19 @@ void TForm1::AppendXml(const std::vector<std::string>& ansiLines) {
 
 void TForm1::Post(std::function<void()> task) {
     // Queued on this window, so a task still waiting when the window goes is dropped.
-    QMetaObject::invokeMethod(this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
 }
 
 void TForm1::ShowReading(const std::string& file, std::uint64_t done) {
     QString text = QStringLiteral("Opening the contacts...");
     if (!file.empty()) {
         const QString name = QFileInfo(QString::fromStdString(file)).fileName();
-        text = QStringLiteral("Reading %1").arg(readingText_->fontMetrics().elidedText(name, Qt::ElideMiddle,
-                                                                                        readingText_->width() - 8));
+        text = QStringLiteral("Reading %1")
+                   .arg(readingText_->fontMetrics().elidedText(name, Qt::ElideMiddle, readingText_->width() - 8));
         if (done > 0)
-            text += QStringLiteral("\n%1 folders and items read").arg(QLocale().toString(static_cast<qulonglong>(done)));
+            text +=
+                QStringLiteral("\n%1 folders and items read").arg(QLocale().toString(static_cast<qulonglong>(done)));
     }
     readingText_->setText(text);
     readingText_->show();

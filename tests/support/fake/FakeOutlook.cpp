@@ -6,8 +6,8 @@
 
 #include <array>
 #include <cstdio>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <stdexcept>
