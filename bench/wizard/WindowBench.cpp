@@ -148,6 +148,8 @@ double KvxImportMs(const fs::path& file, const fs::path& outFolder) {
     if (pid == 0) {
         const std::string program = KVX_IMPORT_PROGRAM;
         const std::string in = file.string(), out = outFolder.string();
+        // The log is the window's business here; only the time counts.
+        std::freopen("/dev/null", "w", stdout);
         execl(program.c_str(), program.c_str(), "--force", "-o", out.c_str(), in.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

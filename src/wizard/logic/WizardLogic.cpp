@@ -22,6 +22,9 @@ namespace {
 // How often work beside the window shows how far it is: often enough to look alive, seldom
 // enough that showing costs nothing.
 constexpr std::chrono::milliseconds kShowInterval{100};
+// The most lines a text control is handed at one turn of the window's event loop: a
+// thousand lines take it a few milliseconds, ten thousand far more than a turn may.
+constexpr std::size_t kShowLines = 1000;
 
 bool IsFolder(const fs::path& path) {
     std::error_code ec;
@@ -551,10 +554,15 @@ public:
         shown_ = std::chrono::steady_clock::now();
         if (pending_.empty())
             return;
-        window_.Post([view = &view_, stop = stop_, alive = alive_, lines = std::move(pending_)] {
-            if (*alive && !stop->load())
-                view->AddLogLines(lines);
-        });
+        for (std::size_t from = 0; from < pending_.size(); from += kShowLines) {
+            const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(from);
+            std::vector<std::string> lines(
+                first, first + static_cast<std::ptrdiff_t>(std::min(kShowLines, pending_.size() - from)));
+            window_.Post([view = &view_, stop = stop_, alive = alive_, lines = std::move(lines)] {
+                if (*alive && !stop->load())
+                    view->AddLogLines(lines);
+            });
+        }
         pending_.clear();
     }
 
@@ -657,7 +665,7 @@ void WizardLogic::ShowGeneratedXml() {
 
 void WizardLogic::ShowXmlFrom(std::shared_ptr<const std::vector<std::string>> lines, std::size_t from) {
     // A part that the text control takes well within the window's answering time.
-    constexpr std::size_t kPartLines = 4096;
+    constexpr std::size_t kPartLines = kShowLines;
     const std::size_t end = runner_->Beside() ? std::min(lines->size(), from + kPartLines) : lines->size();
     const std::vector<std::string> part(lines->begin() + static_cast<std::ptrdiff_t>(from),
                                         lines->begin() + static_cast<std::ptrdiff_t>(end));

@@ -332,14 +332,16 @@ void TForm1::ShowXml(const std::vector<std::string>& ansiLines) {
 }
 
 void TForm1::AppendXml(const std::vector<std::string>& ansiLines) {
-    QStringList lines;
-    for (const std::string& line : ansiLines)
-        lines.append(FromAnsi(line));
-    // Through a cursor of its own: the view stays where the user reads.
+    // Through a cursor of its own, so the view stays where the user reads, and a block per
+    // line: text with line breaks in it costs the document far more to take.
     QTextCursor cursor(ui->mXML->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertBlock();
-    cursor.insertText(lines.join(QLatin1Char('\n')));
+    cursor.beginEditBlock();
+    for (const std::string& line : ansiLines) {
+        cursor.insertBlock();
+        cursor.insertText(FromAnsi(line));
+    }
+    cursor.endEditBlock();
 }
 
 void TForm1::Post(std::function<void()> task) {
