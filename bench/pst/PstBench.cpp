@@ -4,6 +4,7 @@
 // contacts in one folder shows whether the cost grows in proportion; 100 contacts beside
 // a folder of many mails, against the same contacts alone, whether mail costs anything.
 #include "ContactWalk.h"
+#include "MailStore.h"
 #include "PstWriter.h"
 #include "outlook/pst/ContactProperties.h"
 #include "outlook/pst/PstFileReader.h"
@@ -26,7 +27,8 @@ namespace {
 
 constexpr int kContacts = 10000;
 constexpr int kManyContacts = 100000;
-constexpr int kMailContacts = 100;
+using bench::kMailContacts;
+using bench::WriteMailStore;
 // The mails fit the writer's 128 allocation regions (27 MB).
 constexpr int kMails = 100000;
 
@@ -106,34 +108,6 @@ std::string Written(const std::string& name, void (*write)(const std::string&)) 
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::abort();
     return p;
-}
-
-// 100 contacts in "Contacts" and `mails` mails in "Inbox", each mail with a subject and
-// a sender, as the mail folders of real stores hold them.
-void WriteMailStore(const std::string& p, int mails) {
-    using pstwriter::Property;
-    pstwriter::Store store;
-    store.DisplayName = u"Mail";
-    pstwriter::Folder contacts{u"Contacts", u"IPF.Contact", {}, {}};
-    // Texts appended piecewise: g++ 12 at -O2 reports a false overlap for chained +.
-    auto text = [](const char16_t* head, int i, const char16_t* tail) {
-        std::u16string s(head);
-        s.append(Num(i)).append(tail);
-        return s;
-    };
-    for (int i = 0; i < kMailContacts; ++i)
-        contacts.Messages.push_back(
-            {false,
-             {Property::Text(0x001A, u"IPM.Contact"), Property::Text(0x3001, text(u"P", i, u"")),
-              Property::Text(0x8083, text(u"p", i, u"@x.org"), true)}});
-    pstwriter::Folder inbox{u"Inbox", u"IPF.Note", {}, {}};
-    for (int i = 0; i < mails; ++i)
-        inbox.Messages.push_back({false,
-                                  {Property::Text(0x001A, u"IPM.Note"), Property::Text(0x0037, text(u"Mail ", i, u"")),
-                                   Property::Text(0x0C1A, u"Sender")}});
-    store.Top.Folders.push_back(std::move(contacts));
-    store.Top.Folders.push_back(std::move(inbox));
-    pstwriter::WritePstFile(store, p);
 }
 
 const std::string& MailStorePath(std::int64_t mails) {

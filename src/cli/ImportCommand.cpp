@@ -4,6 +4,7 @@
 #include "cli/FolderChoice.h"
 #include "cli/Output.h"
 #include "cli/Progress.h"
+#include "outlook/ReadingWatch.h"
 #include "platform/SystemText.h"
 
 #include "contacts/ContactsFile.h"
@@ -17,6 +18,7 @@
 #include "outlook/com/ComOutlookApplication.h"
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -59,6 +61,21 @@ public:
         std::fflush(stderr);
         shown_ = true;
     }
+    // The file being read and how many of its folders and items are read: at each new
+    // file, else at most ten times a second, since a reader reports far more often.
+    void ShowReading(const std::filesystem::path& file, std::uint64_t done) {
+        const auto now = std::chrono::steady_clock::now();
+        if (file == readingFile_ && now - readingShown_ < std::chrono::milliseconds(100))
+            return;
+        readingFile_ = file;
+        readingShown_ = now;
+        std::string line = "\r  Reading " + platform::Utf8Of(file.filename());
+        if (done > 0)
+            line += ": " + std::to_string(done) + " folders and items";
+        std::fputs((line + "\x1b[K").c_str(), stderr);
+        std::fflush(stderr);
+        shown_ = true;
+    }
     void Wipe() {
         if (shown_) {
             std::fputs("\r\x1b[K", stderr);
@@ -70,6 +87,8 @@ public:
 private:
     bool enabled_;
     bool shown_ = false;
+    std::filesystem::path readingFile_;
+    std::chrono::steady_clock::time_point readingShown_;
 };
 
 // What was left out while reading, told as soon as the backend knows of it.
@@ -260,9 +279,18 @@ int RunImport(const Options& o) {
     }
     std::map<std::u16string, std::string> files;
     std::unique_ptr<OutlookApplication> application = OpenOutlook(o, files);
+    ProgressLine progress(IsTerminal(stderr));
     try {
+        outlook::ReadingWatch watch;
+        if (progress.Enabled())
+            watch.Progress = [&progress](const std::filesystem::path& file, std::uint64_t done) {
+                progress.ShowReading(file, done);
+            };
+        const outlook::WatchedReading watched(watch);
         application->Connect();
+        progress.Wipe();
     } catch (const std::exception& e) {
+        progress.Wipe();
         ReportErrorLines(e.what());
         Error("Cannot access the Outlook Contacts Folders.");
         return kExitUnreadable;
@@ -307,7 +335,6 @@ int RunImport(const Options& o) {
 
     // With --print the XML owns standard output, so the log moves to standard error.
     std::FILE* log = o.Print ? stderr : stdout;
-    ProgressLine progress(IsTerminal(stderr));
     if (progress.Enabled() && session)
         session = WithProgress(session, [&progress](int done, int total) { progress.Show(done, total); });
 

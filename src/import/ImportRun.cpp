@@ -24,6 +24,12 @@ public:
 
 private:
     void ImportFolder(outlook::MAPIFolder& folder, std::int32_t& added, std::int32_t& overwritten);
+    // The question's Cancel, or the runner's wish to stop, seen before the next item.
+    bool Cancelled() {
+        if (!cancelled_ && sink_.Stopping())
+            cancelled_ = true;
+        return cancelled_;
+    }
     void TellLeftOut(const std::string& fullName8, const std::vector<std::u16string>& addresses);
 
     contacts::XmlDocument& document_;
@@ -47,7 +53,7 @@ ImportOutcome Run::ImportSelectedFolders(outlook::NameSpace* session) {
         throw std::logic_error("Outlook session missing although folders were chosen");
     ImportOutcome outcome;
     for (const outlook::FolderIds& ids : request_.Folders) {
-        if (cancelled_)
+        if (Cancelled())
             break;
         std::unique_ptr<outlook::MAPIFolder> folder = session->GetFolderFromID(ids.EntryId, ids.StoreId);
         if (!folder)
@@ -77,7 +83,7 @@ void Run::ImportFolder(outlook::MAPIFolder& folder, std::int32_t& added, std::in
     if (!items)
         throw outlook::OutlookError("The folder gave no item collection.", outlook::hresult::E_FAIL_);
     std::unique_ptr<outlook::OutlookItem> item = items->GetFirst();
-    while (item && !cancelled_) {
+    while (item && !Cancelled()) {
         if (std::unique_ptr<outlook::ContactItem> contact = item->QueryContact()) {
             // Each read can make Outlook ask the user for permission: later addresses are
             // read only while the earlier ones are blank.

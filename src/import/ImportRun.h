@@ -32,6 +32,9 @@ public:
     virtual void Log(const std::string& line) = 0;
     // "The contact NAME already exists."; the wizard asks it modally.
     virtual DuplicateReply AskDuplicate(const std::string& message) = 0;
+    // Asked before each folder and item: true ends the run there, as the question's Cancel
+    // does, for a runner that the user can stop while it works.
+    virtual bool Stopping() { return false; }
 };
 
 struct ImportRequest {

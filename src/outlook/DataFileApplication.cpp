@@ -1,5 +1,7 @@
 #include "outlook/DataFileApplication.h"
 
+#include "outlook/ReadingWatch.h"
+
 namespace outlook {
 namespace {
 
@@ -72,6 +74,9 @@ void DataFileApplication::Connect() {
     std::vector<std::string> failures;
     std::int32_t firstCode = hresult::E_FAIL_;
     for (const std::filesystem::path& path : paths_) {
+        if (ReadingStopRequested())
+            throw OutlookError("The reading of the Outlook data files was stopped.", hresult::E_ABORT_);
+        ReportReading(path, 0);
         try {
             stores.push_back(open_(path, warn));
         } catch (const OutlookError& e) {

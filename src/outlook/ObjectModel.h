@@ -34,6 +34,7 @@ public:
 // Result codes the backends use when they have no code of Outlook's own to pass on.
 namespace hresult {
 inline constexpr std::int32_t E_FAIL_ = static_cast<std::int32_t>(0x80004005u);
+inline constexpr std::int32_t E_ABORT_ = static_cast<std::int32_t>(0x80004004u);
 inline constexpr std::int32_t E_INVALIDARG_ = static_cast<std::int32_t>(0x80070057u);
 inline constexpr std::int32_t E_OUTOFMEMORY_ = static_cast<std::int32_t>(0x8007000Eu);
 inline constexpr std::int32_t STG_E_FILENOTFOUND_ = static_cast<std::int32_t>(0x80030002u);

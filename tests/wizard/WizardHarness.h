@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -46,10 +47,16 @@ inline void WriteBytes(const QString& path, const std::string& bytes) {
 
 class WizardHarness : public kvxtest::flow::Driver {
 public:
-    explicit WizardHarness(const std::string& store = kExampleStore, PspLocator psp = {})
+    // beside: the long steps run on a thread of their own, as in the program, and each
+    // action waits, with the event loop running, until the step it started has ended.
+    explicit WizardHarness(const std::string& store = kExampleStore, PspLocator psp = {}, bool beside = false)
         : outlook(outlook::fake::ParseOutlookDescription(store)),
-          form(shell, outlook, QString::fromLatin1(kHomepage), nullptr, std::move(psp)) {
+          form(shell, outlook, QString::fromLatin1(kHomepage), nullptr, std::move(psp),
+               beside ? MakeThreadRunner() : nullptr) {
         form.show();
+    }
+    void Settle() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form.Logic().Working(); }, 20000)) << "a step never ended";
     }
 
     Ui::TForm1& ui() { return form.Controls(); }
@@ -57,10 +64,22 @@ public:
     QString DirFile(const QString& name) const { return QDir(temp.path()).filePath(name); }
 
     // flow::Driver
-    void Next() override { ui().btnNext->click(); }
-    void Prev() override { ui().btnPrev->click(); }
-    void Cancel() override { ui().btnCancel->click(); }
-    void Proceed() override { ui().btnProcess->click(); }
+    void Next() override {
+        ui().btnNext->click();
+        Settle();
+    }
+    void Prev() override {
+        ui().btnPrev->click();
+        Settle();
+    }
+    void Cancel() override {
+        ui().btnCancel->click();
+        Settle();
+    }
+    void Proceed() override {
+        ui().btnProcess->click();
+        Settle();
+    }
     void UncheckAll() override { ui().btnUncheckAll->click(); }
     void ChooseExistingFile() override { ui().rdAppend->click(); }
     void TickViewXml() override { ui().cbViewXML->setChecked(true); }
@@ -70,6 +89,7 @@ public:
     }
     void AnswerYesNo(ModalResult answer) override { shell.YesNoAnswers.push_back(answer); }
     kvxtest::flow::Shown State() override {
+        Settle();
         Ui::TForm1& c = ui();
         kvxtest::flow::Shown s;
         s.Page = form.CurrentPage();

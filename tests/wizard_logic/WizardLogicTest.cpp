@@ -5,20 +5,28 @@
 #include "ExampleContacts.h"
 #include "PageFlowTable.h"
 #include "ScriptedAnswers.h"
+#include "SlowOutlook.h"
 #include "contacts/ContactsFile.h"
 #include "fake/FakeOutlook.h"
 #include "outlook/CodePage.h"
+#include "outlook/ReadingWatch.h"
 #include "platform/SystemText.h"
 #include "wizard/logic/MemoryCheckTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace wizard {
 namespace {
@@ -73,6 +81,42 @@ public:
     void ClearLog() override { Log.clear(); }
     void AddLogLine(const std::string& ansi) override { Log.push_back(ansi); }
     void ShowXml(const std::vector<std::string>& ansiLines) override { Xml = ansiLines; }
+    void AppendXml(const std::vector<std::string>& ansiLines) override {
+        Xml.insert(Xml.end(), ansiLines.begin(), ansiLines.end());
+    }
+    // Tasks wait here until the test runs them, as a window's event loop would.
+    void Post(std::function<void()> task) override {
+        std::lock_guard<std::mutex> hold(PostedLock);
+        Posted.push_back(std::move(task));
+        PostedArrived.notify_all();
+    }
+    void ShowReading(const std::string& file, std::uint64_t done) override {
+        ReadingShown = true;
+        Reading.push_back({file, done});
+    }
+    void HideReading() override { ReadingShown = false; }
+    // Runs posted tasks, waiting for more, until until() holds; false when it does not
+    // within the deadline.
+    bool RunPostedUntil(const std::function<bool()>& until,
+                        std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (!until()) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> hold(PostedLock);
+                // In slices: what until() looks at may change on another thread.
+                if (!PostedArrived.wait_for(hold, std::chrono::milliseconds(5), [this] { return !Posted.empty(); })) {
+                    if (std::chrono::steady_clock::now() >= end)
+                        return until();
+                    continue;
+                }
+                task = std::move(Posted.front());
+                Posted.pop_front();
+            }
+            task();
+        }
+        return true;
+    }
     ModalResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                            MsgButtons buttons) override {
         Boxes.push_back({text, caption, icon, buttons});
@@ -89,6 +133,8 @@ public:
     void OpenFolder(const fs::path& path) override { Opened.push_back(path); }
     importer::DuplicateReply AskDuplicate(const std::string& ansiMessage) override {
         Asked.push_back(ansiMessage);
+        LogWhenAsked.push_back(Log.size());
+        AskedOn.push_back(std::this_thread::get_id());
         return Replies.Take("question: " + ansiMessage);
     }
     void ClearApplyForAll() override { ++ApplyForAllCleared; }
@@ -118,6 +164,13 @@ public:
     kvxtest::ScriptedAnswers<importer::DuplicateReply> Replies;
     int ApplyForAllCleared = 0;
     bool Closed = false;
+    bool ReadingShown = false;
+    std::vector<std::size_t> LogWhenAsked;
+    std::vector<std::thread::id> AskedOn;
+    std::vector<std::pair<std::string, std::uint64_t>> Reading;
+    std::mutex PostedLock;
+    std::condition_variable PostedArrived;
+    std::deque<std::function<void()>> Posted;
 };
 
 // A scratch folder of the test's own.
@@ -145,23 +198,38 @@ private:
 
 class Wizard : public kvxtest::flow::Driver {
 public:
-    explicit Wizard(const std::string& store = kExampleStore, PspLocator psp = {})
-        : outlook(outlook::fake::ParseOutlookDescription(store)), logic(view, outlook, std::move(psp)) {
+    // beside: the long steps run on a thread of their own, as in the windows, and every
+    // look at the wizard first lets the posted work run until the step has ended.
+    explicit Wizard(const std::string& store = kExampleStore, PspLocator psp = {}, bool beside = false)
+        : outlook(outlook::fake::ParseOutlookDescription(store)),
+          logic(view, outlook, std::move(psp), beside ? MakeThreadRunner() : nullptr) {
         view.Logic = &logic;
         logic.FormCreate();
     }
-    // flow::Driver. A window delivers no click to a button that is disabled or hidden.
+    // flow::Driver. A window delivers no click to a button that is disabled or hidden; the
+    // user waits for the step a click starts to end.
     void Next() override {
         if (view.NextEnabled && view.NextVisible)
             logic.btnNextClick();
+        Settle();
     }
     void Prev() override {
         if (view.PrevEnabled && view.PrevVisible)
             logic.btnPrevClick();
+        Settle();
     }
-    void Cancel() override { logic.btnCancelClick(); }
-    void Proceed() override { logic.btnProcessClick(); }
+    void Cancel() override {
+        logic.btnCancelClick();
+        Settle();
+    }
+    void Proceed() override {
+        logic.btnProcessClick();
+        Settle();
+    }
     void UncheckAll() override { logic.btnUncheckAllClick(); }
+    void Settle() {
+        EXPECT_TRUE(view.RunPostedUntil([this] { return !logic.Working(); })) << "a step never ended";
+    }
     void ChooseExistingFile() override { view.SetAppendMode(true); }
     // What a window reports when the user ticks the box.
     void TickViewXml() override { logic.cbViewXMLClick(true); }
@@ -171,6 +239,7 @@ public:
     }
     void AnswerYesNo(ModalResult answer) override { view.YesNo.push_back(answer); }
     kvxtest::flow::Shown State() override {
+        Settle();
         EXPECT_EQ(view.Page, logic.CurrentPage());
         kvxtest::flow::Shown s;
         s.Page = view.Page;
@@ -472,6 +541,144 @@ TEST(WizardLogic, MessagesAreShownAsUtf8) {
     EXPECT_EQ(outlook::MessageToUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(outlook::MessageToUtf8("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC"); // a surrogate is no UTF-8
     EXPECT_EQ(outlook::SystemCodePageToUtf8("Zo\xE9"), "Zo\xC3\xA9");
+}
+
+// ---- The long steps beside the window ------------------------------------------------------
+
+using namespace std::chrono_literals;
+
+using kvxtest::HoldUntil;
+using kvxtest::ManyContactsStore;
+
+TEST(WizardLogicBeside, TransitionTable) {
+    for (const flow::Transition& row : flow::Transitions()) {
+        SCOPED_TRACE(row.Name);
+        Wizard w(kExampleStore, {}, true);
+        flow::RunRow(w, row);
+    }
+}
+
+// Page 2 shows at once while the data files open, with the file being read and how far
+// it is; the tree fills when they are open, and Cancel ends the reading instead.
+TEST(WizardLogicBeside, OpeningShowsItsProgressThenTheTreeOrEndsOnCancel) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "finished");
+        Wizard w(kExampleStore, {}, true);
+        std::atomic<bool> release{false};
+        std::atomic<bool> connectEnded{false};
+        w.outlook.OnCall([&](const std::string& member, int) {
+            if (member != "Application.Connect")
+                return;
+            outlook::ReportReading("/data/big.pst", 0);
+            outlook::ReportReading("/data/big.pst", 5000);
+            try {
+                HoldUntil(release);
+            } catch (...) {
+                connectEnded = true;
+                throw;
+            }
+            connectEnded = true;
+        });
+        w.GoTo(Page::Target);
+        w.logic.btnNextClick();
+        EXPECT_EQ(w.logic.CurrentPage(), Page::Folders);
+        EXPECT_TRUE(w.logic.Working());
+        EXPECT_TRUE(w.view.ReadingShown);
+        EXPECT_FALSE(w.view.NextEnabled);
+        EXPECT_FALSE(w.view.PrevEnabled);
+        EXPECT_EQ(w.view.Tree.Count(), 0);
+        ASSERT_TRUE(
+            w.view.RunPostedUntil([&] { return !w.view.Reading.empty() && w.view.Reading.back().second == 5000; }));
+        EXPECT_EQ(w.view.Reading.back().first, "/data/big.pst");
+        // A click that would start another step waits for nothing and is not taken.
+        w.logic.Dispatch(*WizardLogic::BindingsOf("btnPrev", ControlEvent::Click).at(0));
+        EXPECT_EQ(w.logic.CurrentPage(), Page::Folders);
+        if (cancel) {
+            w.logic.Dispatch(*WizardLogic::BindingsOf("btnCancel", ControlEvent::Click).at(0));
+            EXPECT_EQ(w.logic.CurrentPage(), Page::Cancelled);
+            EXPECT_FALSE(w.view.ReadingShown);
+            EXPECT_FALSE(w.logic.Working());
+            // The reading ends, and nothing of it reaches the window.
+            ASSERT_TRUE(w.view.RunPostedUntil([&] { return connectEnded.load(); }));
+            w.view.RunPostedUntil([] { return false; }, 200ms);
+            EXPECT_EQ(w.view.Tree.Count(), 0);
+            EXPECT_TRUE(w.view.Boxes.empty());
+            EXPECT_EQ(w.logic.CurrentPage(), Page::Cancelled);
+            EXPECT_FALSE(w.outlook.Connected());
+        } else {
+            release = true;
+            ASSERT_TRUE(w.view.RunPostedUntil([&] { return !w.logic.Working(); }));
+            EXPECT_FALSE(w.view.ReadingShown);
+            EXPECT_EQ(w.view.Tree.Count(), 1);
+            EXPECT_TRUE(w.view.NextEnabled);
+            EXPECT_TRUE(w.view.PrevEnabled);
+        }
+    }
+}
+
+// The run's lines reach the window while it works; Cancel ends it at the next contact.
+TEST(WizardLogicBeside, TheRunShowsItsLinesAsItGoesAndCancelEndsIt) {
+    Wizard w(ManyContactsStore(50), {}, true);
+    w.GoTo(Page::Process);
+    std::atomic<bool> release{false};
+    std::atomic<bool> held{false};
+    w.outlook.OnCall([&](const std::string& member, int occurrence) {
+        // Held long enough at the 20th that the lines before it are shown.
+        if (member == "Item.QueryContact" && occurrence == 20)
+            std::this_thread::sleep_for(150ms);
+        if (member == "Item.QueryContact" && occurrence == 40) {
+            held = true;
+            HoldUntil(release);
+        }
+    });
+    w.logic.btnProcessClick();
+    EXPECT_TRUE(w.logic.Working());
+    ASSERT_TRUE(w.view.RunPostedUntil([&] {
+        return std::find(w.view.Log.begin(), w.view.Log.end(), " - Adding contact Person 20") != w.view.Log.end();
+    }));
+    ASSERT_TRUE(w.view.RunPostedUntil([&] { return held.load(); }));
+    EXPECT_TRUE(w.logic.Working());
+    // The buttons keep the states the page had before the run.
+    EXPECT_TRUE(w.view.ProcessEnabled);
+    EXPECT_FALSE(w.view.NextEnabled);
+    w.logic.Dispatch(*WizardLogic::BindingsOf("btnCancel", ControlEvent::Click).at(0));
+    EXPECT_EQ(w.logic.CurrentPage(), Page::Cancelled);
+    w.logic.FormClose(); // waits for the run to end
+    // The read held at the 40th contact was stopped, and nothing after it was read.
+    EXPECT_EQ(w.outlook.CallCount("Item.QueryContact"), 40);
+    EXPECT_EQ(w.logic.Document().Root().ChildCount(), 39);
+}
+
+// The overwrite question is asked on the window's thread, below the lines before it, and
+// the run goes on with its answer.
+TEST(WizardLogicBeside, TheRunAsksItsQuestionThroughTheWindow) {
+    Wizard w(kDuplicateStore, {}, true);
+    w.GoTo(Page::Process);
+    w.view.Replies.push_back({importer::DuplicateAnswer::Skip, false});
+    w.logic.btnProcessClick();
+    ASSERT_TRUE(w.view.RunPostedUntil([&] { return !w.logic.Working(); }));
+    ASSERT_EQ(w.view.Asked, std::vector<std::string>{"The contact ANN already exists."});
+    EXPECT_EQ(w.view.AskedOn[0], std::this_thread::get_id());
+    EXPECT_EQ(w.view.LogWhenAsked[0], 2u); // "Folder \\Contacts :" and Ann's line
+    EXPECT_EQ(w.view.Log.back(), "   Click on 'Next'.");
+    EXPECT_TRUE(w.view.NextEnabled);
+}
+
+// A preview too large for one part arrives in parts and ends as the one-piece preview.
+TEST(WizardLogicBeside, ALargePreviewArrivesInPartsWhole) {
+    std::vector<std::string> whole;
+    for (const bool beside : {false, true}) {
+        Wizard w(ManyContactsStore(2500), {}, beside);
+        w.GoTo(Page::Process);
+        w.TickViewXml();
+        w.GoTo(Page::Preview);
+        ASSERT_EQ(w.logic.CurrentPage(), Page::Preview);
+        if (!beside)
+            whole = w.view.Xml;
+        else
+            EXPECT_EQ(w.view.Xml, whole);
+    }
+    EXPECT_GT(whole.size(), 8192u); // three parts at least
 }
 
 } // namespace

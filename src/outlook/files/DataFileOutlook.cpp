@@ -1,5 +1,6 @@
 #include "outlook/files/DataFileOutlook.h"
 
+#include "outlook/ReadingWatch.h"
 #include "platform/SystemText.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ void DataFileOutlook::Connect() {
     // Nothing found: the user picks one file at a time until one opens or the dialog is
     // cancelled. A file that cannot be read is no reason to give up the whole wizard.
     for (;;) {
-        std::optional<fs::path> chosen = askForFile_ ? askForFile_() : std::nullopt;
+        std::optional<fs::path> chosen = askForFile_ && !ReadingStopRequested() ? askForFile_() : std::nullopt;
         if (!chosen || chosen->empty()) {
             failures_.clear();
             throw OutlookError("No Outlook data file was chosen.", hresult::E_FAIL_);
@@ -109,7 +110,7 @@ void DataFileOutlook::Connect() {
             openAll({*chosen});
             return;
         } catch (const OutlookError& error) {
-            if (!tellReason_)
+            if (!tellReason_ || ReadingStopRequested())
                 throw;
             failures_.clear();
             tellReason_(error.what());

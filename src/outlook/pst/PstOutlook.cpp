@@ -1,5 +1,7 @@
 #include "outlook/pst/PstOutlook.h"
 
+#include "outlook/ReadingWatch.h"
+
 #include "outlook/CodePage.h"
 #include "outlook/pst/PstSnapshot.h"
 #include "outlook/pst/ReaderProcess.h"
@@ -74,7 +76,12 @@ std::string ReadWithReader(const std::filesystem::path& path, const PstOptions& 
                            hresult::E_FAIL_);
     std::vector<std::filesystem::path> arguments{mode, path};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    ReaderOutcome outcome = RunReader(program, arguments, options.ReadTimeout);
+    const ReadingWatch* watch = CurrentReadingWatch();
+    std::function<void(std::uint64_t)> progress;
+    if (watch != nullptr && watch->Progress)
+        progress = [watch, &path](std::uint64_t done) { watch->Progress(path, done); };
+    ReaderOutcome outcome =
+        RunReader(program, arguments, options.ReadTimeout, progress, watch != nullptr ? watch->Stop : nullptr);
     const std::string damaged = "The Outlook data file " + Quoted(path) + " is damaged: ";
     switch (outcome.Status) {
     case ReaderOutcome::Kind::Answered:
@@ -88,6 +95,8 @@ std::string ReadWithReader(const std::filesystem::path& path, const PstOptions& 
         throw OutlookError(cannot + "its reader stopped responding (no progress for " + Duration(options.ReadTimeout) +
                                ").",
                            kReaderTimedOut);
+    case ReaderOutcome::Kind::Stopped:
+        throw OutlookError(cannot + "the reading was stopped.", hresult::E_ABORT_);
     case ReaderOutcome::Kind::Ended:
         break;
     }

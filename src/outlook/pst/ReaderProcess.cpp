@@ -115,7 +115,8 @@ bool IsProgram(const std::filesystem::path& p) {
 } // namespace
 
 ReaderOutcome RunReader(const std::string& program, const std::vector<std::filesystem::path>& arguments,
-                        std::chrono::milliseconds inactivity) {
+                        std::chrono::milliseconds inactivity, const std::function<void(std::uint64_t)>& progress,
+                        const std::atomic<bool>* stop) {
     int fds[2];
     // Close-on-exec from the start: a program that another thread starts meanwhile must
     // not inherit the write end, or the end of our reader would go unnoticed.
@@ -166,14 +167,21 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::files
     FrameReader frames;
     std::vector<char> buffer(1 << 20);
     auto lastSign = std::chrono::steady_clock::now();
+    std::uint64_t reported = 0;
     for (;;) {
+        if (stop != nullptr && stop->load()) {
+            child.EndNow();
+            return Outcome(ReaderOutcome::Kind::Stopped, {});
+        }
         const auto left = lastSign + inactivity - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) {
             child.EndNow();
             return Outcome(ReaderOutcome::Kind::StoppedMoving, {});
         }
         // Rounded up, so that the loop does not spin through the last millisecond.
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        if (stop != nullptr)
+            wait = std::min<long long>(wait, kStopLatency.count());
         pollfd p{readEnd.get(), POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(wait, 1 << 30)));
         if (ready < 0 && errno == EINTR)
@@ -203,6 +211,8 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::files
         }
         frames.Feed(buffer.data(), static_cast<std::size_t>(n));
         lastSign = std::chrono::steady_clock::now();
+        if (progress && frames.Progress() != reported)
+            progress(reported = frames.Progress());
         if (std::optional<ReaderOutcome> settled = SettledBy(frames)) {
             child.EndNow();
             return *settled;

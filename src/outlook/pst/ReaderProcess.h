@@ -3,9 +3,11 @@
 // locks that a forked copy would wait on for ever.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ struct ReaderOutcome {
         NotStarted,    // the program could not be started: Detail
         StoppedMoving, // no sign of progress for the inactivity timeout
         Ended,         // it ended (or was ended) without an answer: Detail
+        Stopped,       // the caller asked for the reading to stop, and the program was ended
     };
     Kind Status = Kind::Answered;
     std::string Answer;
@@ -42,8 +45,12 @@ std::optional<ReaderOutcome> SettledBy(FrameReader& frames);
 // code page arrives whole. It is given
 // up on only after `inactivity` passes without any frame or byte from it. Whatever the
 // outcome, the program has ended and been reaped when this returns.
+// `progress` hears the count of the program's progress frames' work as it grows; `stop`,
+// looked at at least every kStopLatency, ends the program when it is set.
+inline constexpr std::chrono::milliseconds kStopLatency{50};
 ReaderOutcome RunReader(const std::string& program, const std::vector<std::filesystem::path>& arguments,
-                        std::chrono::milliseconds inactivity);
+                        std::chrono::milliseconds inactivity, const std::function<void(std::uint64_t)>& progress = {},
+                        const std::atomic<bool>* stop = nullptr);
 
 // Where the reader program is: beside the running program, then in
 // ../libexec/kvx_importer/ relative to it; a program run from this build's own tree also

@@ -220,7 +220,8 @@ private:
 } // namespace
 
 ReaderOutcome RunReader(const std::string& program, const std::vector<std::filesystem::path>& arguments,
-                        std::chrono::milliseconds inactivity) {
+                        std::chrono::milliseconds inactivity, const std::function<void(std::uint64_t)>& progress,
+                        const std::atomic<bool>* stop) {
     // Anonymous pipes cannot be waited on with a deadline; a named pipe of one instance,
     // unique to this call and closed to other machines, can. Our end is overlapped and
     // not inheritable.
@@ -304,6 +305,7 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::files
         return Outcome(ReaderOutcome::Kind::Ended, "its answer could not be read: " + SystemMessage(error));
     };
     auto lastSign = std::chrono::steady_clock::now();
+    std::uint64_t reported = 0;
     for (;;) {
         // Never more than the frames announce: the answer's last byte ends the reading,
         // whether or not the program has closed its end yet.
@@ -313,13 +315,20 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::files
             return readFailed(error);
         }
         for (;;) {
+            if (stop != nullptr && stop->load()) {
+                read.Cancel();
+                child.EndNow();
+                return Outcome(ReaderOutcome::Kind::Stopped, {});
+            }
             const auto left = lastSign + inactivity - std::chrono::steady_clock::now();
             if (left <= std::chrono::steady_clock::duration::zero()) {
                 read.Cancel();
                 child.EndNow();
                 return Outcome(ReaderOutcome::Kind::StoppedMoving, {});
             }
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            auto wait = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            if (stop != nullptr)
+                wait = std::min<long long>(wait, kStopLatency.count());
             const DWORD waited =
                 WaitForSingleObject(event.get(), static_cast<DWORD>(std::min<long long>(wait, INFINITE - 1)));
             if (waited == WAIT_OBJECT_0)
@@ -339,6 +348,8 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::files
             continue;
         frames.Feed(buffer.data(), n);
         lastSign = std::chrono::steady_clock::now();
+        if (progress && frames.Progress() != reported)
+            progress(reported = frames.Progress());
         if (std::optional<ReaderOutcome> settled = SettledBy(frames)) {
             child.EndNow();
             return *settled;

@@ -12,15 +12,40 @@ bool FoldersPage::Enter() {
         jvtvFoldersTreeClick();
         return true;
     }
+    Begin();
+    outlook::ContactFolderList found;
+    std::exception_ptr error;
+    try {
+        found = Open();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    return Fill(found, error);
+}
+
+void FoldersPage::Begin() {
     // Set before anything can fail: whatever happens, the build is tried once per run.
     built_ = true;
     buttons_.SetNextEnabled(false);
     buttons_.SetCheckAllEnabled(false);
     buttons_.SetUncheckAllEnabled(false);
+}
+
+outlook::ContactFolderList FoldersPage::Open() {
     try {
         application_.Connect();
         session_ = application_.Session();
-        const outlook::ContactFolderList found = outlook::ListContactFolders(*session_);
+        return outlook::ListContactFolders(*session_);
+    } catch (const outlook::RangeError&) {
+        // Out of the walk's own reach (the connection): taken as within it.
+        return {{}, false};
+    }
+}
+
+bool FoldersPage::Fill(const outlook::ContactFolderList& found, std::exception_ptr error) {
+    if (error)
+        return false;
+    try {
         std::vector<CheckTreeNode> nodes;
         nodes.reserve(found.Folders.size());
         for (const outlook::ContactFolder& folder : found.Folders) {
@@ -42,7 +67,6 @@ bool FoldersPage::Enter() {
             SetAllChecked(true);
         jvtvFoldersTreeClick();
     } catch (const outlook::RangeError&) {
-        // Out of the walk's own reach (the connection): swallowed as within it.
     } catch (...) {
         return false;
     }

@@ -5,8 +5,10 @@
 
 #include "wizard/logic/CheckTree.h"
 
+#include "outlook/ContactFolders.h"
 #include "outlook/ObjectModel.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,13 @@ public:
     // index out of range keeps the tree as far as it got. False when the folders cannot
     // be read at all, and the wizard cannot go on. Every later entry only recounts.
     bool Enter();
+    // The first entry in halves, for a build beside the window: Begin disables the
+    // buttons and marks the build as tried; Open connects and lists the folders (any
+    // thread; a range error gives the folders found so far); Fill builds the tree from
+    // what Open found, or takes Open's error: false when the folders cannot be read.
+    void Begin();
+    outlook::ContactFolderList Open();
+    bool Fill(const outlook::ContactFolderList& found, std::exception_ptr error);
 
     void SetAllChecked(bool on);
     void jvtvFoldersTreeClick(); // the recount

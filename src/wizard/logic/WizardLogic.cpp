@@ -2,11 +2,15 @@
 
 #include "contacts/ContactsFile.h"
 #include "outlook/CodePage.h"
+#include "outlook/ReadingWatch.h"
 #include "platform/SystemText.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace wizard {
@@ -14,6 +18,13 @@ namespace wizard {
 namespace fs = std::filesystem;
 
 namespace {
+
+// How often work beside the window shows how far it is: often enough to look alive, seldom
+// enough that showing costs nothing.
+constexpr std::chrono::milliseconds kShowInterval{100};
+// The most lines a text control is handed at one turn of the window's event loop: a
+// thousand lines take it a few milliseconds, ten thousand far more than a turn may.
+constexpr std::size_t kShowLines = 1000;
 
 bool IsFolder(const fs::path& path) {
     std::error_code ec;
@@ -59,13 +70,71 @@ PspPlaces ConnectedPsp() {
     return PspPlacesOf(psp::FindVelmoraDataFolders());
 }
 
-WizardLogic::WizardLogic(WizardView& view, outlook::OutlookApplication& outlookApplication, PspLocator psp)
+WizardLogic::WizardLogic(WizardView& view, outlook::OutlookApplication& outlookApplication, PspLocator psp,
+                         std::unique_ptr<WorkRunner> runner)
     : view_(view), OutlookApplication1_(outlookApplication), psp_(std::move(psp)),
-      folders_(outlookApplication, view.FoldersTree(), view) {
+      folders_(outlookApplication, view.FoldersTree(), view),
+      window_([&view](std::function<void()> task) { view.Post(std::move(task)); }),
+      runner_(runner ? std::move(runner) : MakeInPlaceRunner()) {
     document_.SetIndentString("    ");
 }
 
-WizardLogic::~WizardLogic() = default;
+WizardLogic::~WizardLogic() {
+    AbandonWork();
+    *alive_ = false;
+    runner_->Finish();
+}
+
+// ---- Work beside the window --------------------------------------------------------------
+
+void WizardLogic::StartWork(Work kind, std::function<void(const std::shared_ptr<std::atomic<bool>>& stop)> work,
+                            std::function<void(std::exception_ptr error)> done) {
+    work_ = kind;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    stop_ = stop;
+    if (!runner_->Beside()) {
+        std::exception_ptr error;
+        try {
+            work(stop);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        work_ = Work::None;
+        done(error);
+        return;
+    }
+    runner_->Start([this, stop, work = std::move(work), done = std::move(done)]() mutable {
+        std::exception_ptr error;
+        try {
+            work(stop);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // Posted from the work thread, so `this` is only touched once the task runs on the
+        // window's thread, where PostToLogic's checks hold.
+        window_.Post([this, alive = alive_, stop, error, done = std::move(done)] {
+            if (!*alive || stop->load())
+                return;
+            work_ = Work::None;
+            Guarded([&] { done(error); });
+        });
+    });
+}
+
+void WizardLogic::PostToLogic(std::function<void()> task) {
+    window_.Post([alive = alive_, stop = stop_, task = std::move(task)] {
+        if (*alive && !(stop && stop->load()))
+            task();
+    });
+}
+
+void WizardLogic::AbandonWork() {
+    if (stop_)
+        stop_->store(true);
+    if (work_ == Work::Opening)
+        view_.HideReading();
+    work_ = Work::None;
+}
 
 // ---- Control events ----------------------------------------------------------------------
 
@@ -116,6 +185,10 @@ std::vector<const EventBinding*> WizardLogic::BindingsOf(const std::string& cont
 }
 
 void WizardLogic::Dispatch(const EventBinding& binding, const ControlInput& input) {
+    // While a step works, a click would start another on the same document; only Cancel,
+    // which abandons the step, is taken. Ticks and texts are choices and always count.
+    if (Working() && binding.Event == ControlEvent::Click && std::string_view(binding.Control) != "btnCancel")
+        return;
     Guarded([this, &binding, &input] { binding.Handle(*this, input); });
 }
 
@@ -143,12 +216,17 @@ void WizardLogic::FormCreate() {
 }
 
 void WizardLogic::FormClose() {
+    AbandonWork();
     folders_.ReleaseRecords();
-    try {
-        OutlookApplication1_.Disconnect();
-    } catch (...) {
-        // Closing never reports a failed disconnect.
-    }
+    // Outlook is left from the thread that used it.
+    runner_->Start([this] {
+        try {
+            OutlookApplication1_.Disconnect();
+        } catch (...) {
+            // Closing never reports a failed disconnect.
+        }
+    });
+    runner_->Finish();
 }
 
 // ---- Page flow --------------------------------------------------------------------------
@@ -175,8 +253,9 @@ void WizardLogic::btnNextClick() {
         SetCurrentPage(Page::Process);
     } else if (p != Page::Save) {
         SetCurrentPage(Step(p, +1));
-    } else if (SaveContactsFile()) {
-        SetCurrentPage(Page::Finished);
+    } else {
+        SaveContactsFile();
+        return;
     }
     UpdatePage();
 }
@@ -191,6 +270,7 @@ void WizardLogic::btnPrevClick() {
 }
 
 void WizardLogic::btnCancelClick() {
+    AbandonWork();
     const Page p = page_;
     if (p == Page::Cancelled) {
         CloseMainWindow();
@@ -325,7 +405,61 @@ void WizardLogic::EnterFoldersPage() {
     }
     // The save step starts in the folder of the file browsed to, if the user browsed.
     contactsFolder_ = appendMode_ ? FolderOfFile(openDialogFileName_) : fs::path();
-    if (!folders_.Enter()) {
+    folders_.Begin();
+    view_.SetPrevEnabled(false);
+    view_.ShowReading({}, 0);
+    // What the readers report: one showing waits on the window's thread at a time and
+    // shows the latest, so a fast reader costs no more showings than the window can take.
+    struct Reading {
+        std::mutex Lock;
+        fs::path File;
+        std::uint64_t Done = 0;
+        bool Posted = false;
+    };
+    auto reading = std::make_shared<Reading>();
+    auto found = std::make_shared<outlook::ContactFolderList>();
+    StartWork(
+        Work::Opening,
+        [this, reading, found](const std::shared_ptr<std::atomic<bool>>& stop) {
+            const outlook::ReadingWatch watch{[this, reading](const fs::path& file, std::uint64_t done) {
+                                                  {
+                                                      std::lock_guard<std::mutex> hold(reading->Lock);
+                                                      reading->File = file;
+                                                      reading->Done = done;
+                                                      if (reading->Posted)
+                                                          return;
+                                                      reading->Posted = true;
+                                                  }
+                                                  auto show = [this, reading] {
+                                                      std::string shownFile;
+                                                      std::uint64_t shownDone = 0;
+                                                      {
+                                                          std::lock_guard<std::mutex> again(reading->Lock);
+                                                          reading->Posted = false;
+                                                          shownFile = platform::Utf8Of(reading->File);
+                                                          shownDone = reading->Done;
+                                                      }
+                                                      if (work_ == Work::Opening)
+                                                          view_.ShowReading(shownFile, shownDone);
+                                                  };
+                                                  if (window_.IsCurrent())
+                                                      show();
+                                                  else
+                                                      PostToLogic(show);
+                                              },
+                                              stop.get()};
+            const outlook::WatchedReading watched(watch);
+            *found = folders_.Open();
+        },
+        [this, found](std::exception_ptr error) {
+            view_.HideReading();
+            view_.SetPrevEnabled(true);
+            FoldersOpened(*found, error);
+        });
+}
+
+void WizardLogic::FoldersOpened(const outlook::ContactFolderList& found, std::exception_ptr error) {
+    if (!folders_.Fill(found, error)) {
         ShowErrorBox("Cannot access the Outlook Contacts Folders.", "Error");
         CloseMainWindow();
     }
@@ -380,15 +514,66 @@ void WizardLogic::EnterProcessPage() {
 
 namespace {
 
-// The run's log goes into mLog, its question to the overwrite dialog.
-class ViewSink : public importer::ImportSink {
+// The run's log goes into mLog and its question to the overwrite dialog, on the window's
+// thread: the lines gathered for at most kShowInterval at a time, so that a long run
+// costs a repaint per interval, not per line.
+class RunSink : public importer::ImportSink {
 public:
-    explicit ViewSink(WizardView& view) : view_(view) {}
-    void Log(const std::string& line) override { view_.AddLogLine(line); }
-    importer::DuplicateReply AskDuplicate(const std::string& message) override { return view_.AskDuplicate(message); }
+    RunSink(WizardView& view, const WindowThread& window, bool beside, std::shared_ptr<std::atomic<bool>> stop,
+            std::shared_ptr<bool> alive)
+        : view_(view), window_(window), beside_(beside), stop_(std::move(stop)), alive_(std::move(alive)) {}
+
+    void Log(const std::string& line) override {
+        if (!beside_) {
+            view_.AddLogLine(line);
+            return;
+        }
+        pending_.push_back(line);
+        if (std::chrono::steady_clock::now() - shown_ >= kShowInterval)
+            Flush();
+    }
+
+    importer::DuplicateReply AskDuplicate(const std::string& message) override {
+        if (!beside_)
+            return view_.AskDuplicate(message);
+        // The user reads the question below the lines that led to it.
+        Flush();
+        const std::optional<importer::DuplicateReply> reply = window_.Ask<importer::DuplicateReply>(
+            [view = &view_, stop = stop_, alive = alive_, message]() -> importer::DuplicateReply {
+                if (!*alive || stop->load())
+                    return {};
+                return view->AskDuplicate(message);
+            },
+            stop_.get());
+        return reply.value_or(importer::DuplicateReply{});
+    }
+
+    bool Stopping() override { return stop_->load(); }
+
+    void Flush() {
+        shown_ = std::chrono::steady_clock::now();
+        if (pending_.empty())
+            return;
+        for (std::size_t from = 0; from < pending_.size(); from += kShowLines) {
+            const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(from);
+            std::vector<std::string> lines(
+                first, first + static_cast<std::ptrdiff_t>(std::min(kShowLines, pending_.size() - from)));
+            window_.Post([view = &view_, stop = stop_, alive = alive_, lines = std::move(lines)] {
+                if (*alive && !stop->load())
+                    view->AddLogLines(lines);
+            });
+        }
+        pending_.clear();
+    }
 
 private:
     WizardView& view_;
+    const WindowThread& window_;
+    bool beside_;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::shared_ptr<bool> alive_;
+    std::vector<std::string> pending_;
+    std::chrono::steady_clock::time_point shown_ = std::chrono::steady_clock::now();
 };
 
 } // namespace
@@ -402,21 +587,36 @@ void WizardLogic::btnProcessClick() {
         request.AppendFile = targetFile_;
     request.AddNoEmails = addNoEmails_;
     request.UseEmail = useEmail_;
-    ViewSink sink(view_);
-    importer::ImportOutcome outcome;
-    try {
-        outcome = importer::ImportContacts(document_, folders_.Session(), request, sink);
-    } catch (...) {
+    auto outcome = std::make_shared<importer::ImportOutcome>();
+    outlook::NameSpace* session = folders_.Session();
+    StartWork(
+        Work::Importing,
+        [this, request, outcome, session](const std::shared_ptr<std::atomic<bool>>& stop) {
+            RunSink sink(view_, window_, runner_->Beside(), stop, alive_);
+            const outlook::ReadingWatch watch{{}, stop.get()};
+            const outlook::WatchedReading watched(watch);
+            try {
+                *outcome = importer::ImportContacts(document_, session, request, sink);
+            } catch (...) {
+                sink.Flush();
+                throw;
+            }
+            sink.Flush();
+        },
+        [this, outcome](std::exception_ptr error) { RunEnded(*outcome, error); });
+}
+
+void WizardLogic::RunEnded(const importer::ImportOutcome& outcome, std::exception_ptr error) {
+    if (error) {
         // What was left out while reading is told also when the run fails.
         ReportWarnings();
-        throw;
+        std::rethrow_exception(error);
     }
     if (outcome.Result == importer::ImportResult::NothingImported)
         view_.MessageBox(outlook::SystemCodePageToUtf8(importer::kNothingToImportText),
                          outlook::SystemCodePageToUtf8(importer::kNothingToImportCaption), MsgIcon::Information,
                          MsgButtons::Ok);
-    for (const std::string& line : importer::EndingLines(outcome))
-        view_.AddLogLine(line);
+    view_.AddLogLines(importer::EndingLines(outcome));
     if (outcome.Result == importer::ImportResult::Done) {
         view_.SetProcessEnabled(false);
         SetNextEnabled(true);
@@ -435,28 +635,53 @@ void WizardLogic::cbShowFolderOnCloseClick(bool ticked) {
 }
 
 void WizardLogic::ShowGeneratedXml() {
-    std::string bytes;
-    contacts::StringSink sink(bytes);
-    document_.WriteDocument(sink);
-    if (bytes.empty())
-        return;
-    // One line per CR, LF or CR LF; a break at the very end starts no further line.
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        lines.push_back(bytes.substr(start, i - start));
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < bytes.size())
-        lines.push_back(bytes.substr(start));
-    view_.ShowXml(lines);
+    auto lines = std::make_shared<std::vector<std::string>>();
+    StartWork(
+        Work::Previewing,
+        [this, lines](const std::shared_ptr<std::atomic<bool>>&) {
+            std::string bytes;
+            contacts::StringSink sink(bytes);
+            document_.WriteDocument(sink);
+            // One line per CR, LF or CR LF; a break at the very end starts no further line.
+            std::size_t start = 0;
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                if (bytes[i] != '\r' && bytes[i] != '\n')
+                    continue;
+                lines->push_back(bytes.substr(start, i - start));
+                if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                    ++i;
+                start = i + 1;
+            }
+            if (start < bytes.size())
+                lines->push_back(bytes.substr(start));
+        },
+        [this, lines](std::exception_ptr error) {
+            if (error)
+                std::rethrow_exception(error);
+            if (!lines->empty())
+                ShowXmlFrom(lines, 0);
+        });
 }
 
-bool WizardLogic::SaveContactsFile() {
+void WizardLogic::ShowXmlFrom(std::shared_ptr<const std::vector<std::string>> lines, std::size_t from) {
+    // A part that the text control takes well within the window's answering time.
+    constexpr std::size_t kPartLines = kShowLines;
+    const std::size_t end = runner_->Beside() ? std::min(lines->size(), from + kPartLines) : lines->size();
+    const std::vector<std::string> part(lines->begin() + static_cast<std::ptrdiff_t>(from),
+                                        lines->begin() + static_cast<std::ptrdiff_t>(end));
+    if (from == 0)
+        view_.ShowXml(part);
+    else
+        view_.AppendXml(part);
+    if (end == lines->size()) {
+        work_ = Work::None;
+        return;
+    }
+    work_ = Work::Previewing;
+    PostToLogic([this, lines, end] { Guarded([&] { ShowXmlFrom(lines, end); }); });
+}
+
+void WizardLogic::SaveContactsFile() {
     fs::path& folder = contactsFolder_;
     if (!folder.empty() && !IsFolder(folder))
         folder.clear();
@@ -468,16 +693,27 @@ bool WizardLogic::SaveContactsFile() {
     if (start.empty())
         start = HomeStartFolder();
     const std::optional<fs::path> chosen = view_.BrowseForFolder("Contacts file destination folder :", start);
-    if (!chosen)
-        return false;
+    if (!chosen) {
+        UpdatePage();
+        return;
+    }
     folder = *chosen;
     const fs::path target = contacts::ContactsFileIn(*chosen);
     if (Exists(target) &&
         view_.MessageBox("This folder already contains a Velmora contacts file. Overwrite it?",
-                         "Overwrite the contacts file ?", MsgIcon::Warning, MsgButtons::YesNo) != ModalResult::Yes)
-        return false;
-    document_.WriteDocumentFile(target);
-    return true;
+                         "Overwrite the contacts file ?", MsgIcon::Warning, MsgButtons::YesNo) != ModalResult::Yes) {
+        UpdatePage();
+        return;
+    }
+    StartWork(
+        Work::Saving,
+        [this, target](const std::shared_ptr<std::atomic<bool>>&) { document_.WriteDocumentFile(target); },
+        [this](std::exception_ptr error) {
+            if (error)
+                std::rethrow_exception(error);
+            SetCurrentPage(Page::Finished);
+            UpdatePage();
+        });
 }
 
 // ---- Shared steps ---------------------------------------------------------------------------

@@ -7,11 +7,14 @@
 #include "wizard/logic/WizardView.h"
 
 #include "wizard/logic/FoldersPage.h"
+#include "wizard/logic/WorkBeside.h"
 
 #include "contacts/XmlDocument.h"
 #include "outlook/ObjectModel.h"
 #include "psp/VelmoraFolders.h"
 
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,7 +60,10 @@ struct EventBinding {
 
 class WizardLogic {
 public:
-    WizardLogic(WizardView& view, outlook::OutlookApplication& outlookApplication, PspLocator psp = {});
+    // The long steps run on runner: a window passes MakeThreadRunner(); without one they
+    // run in place, for tests that click and look at once.
+    WizardLogic(WizardView& view, outlook::OutlookApplication& outlookApplication, PspLocator psp = {},
+                std::unique_ptr<WorkRunner> runner = nullptr);
     ~WizardLogic();
     WizardLogic(const WizardLogic&) = delete;
     WizardLogic& operator=(const WizardLogic&) = delete;
@@ -108,11 +114,26 @@ public:
     void cbShowFolderOnCloseClick(bool ticked);
 
     Page CurrentPage() const { return page_; }
+    // A long step is under way: opening the data files, the import run, the preview or
+    // the save. Clicks other than Cancel wait for nothing and are not taken meanwhile.
+    bool Working() const { return work_ != Work::None; }
     contacts::XmlDocument& Document() { return document_; }
     // The folder the contacts file was saved into.
     const std::filesystem::path& ContactsFolder() const { return contactsFolder_; }
 
 private:
+    enum class Work { None, Opening, Importing, Previewing, Saving };
+
+    // Runs work beside the window, then done on the window's thread with the error the
+    // work raised, if any; Cancel abandons it, and done never runs.
+    void StartWork(Work kind, std::function<void(const std::shared_ptr<std::atomic<bool>>& stop)> work,
+                   std::function<void(std::exception_ptr error)> done);
+    // Runs task on the window's thread unless the logic is gone or its work was abandoned.
+    void PostToLogic(std::function<void()> task);
+    void AbandonWork();
+    void FoldersOpened(const outlook::ContactFolderList& found, std::exception_ptr error);
+    void RunEnded(const importer::ImportOutcome& outcome, std::exception_ptr error);
+    void ShowXmlFrom(std::shared_ptr<const std::vector<std::string>> lines, std::size_t from);
     void SetCurrentPage(Page page);
     void SetNextEnabled(bool on);
     // Next goes on from the target page with a new file, or with an existing contacts file.
@@ -120,8 +141,9 @@ private:
     void EnterFoldersPage();
     void EnterProcessPage();
     void ShowGeneratedXml();
-    // The save step; true when the file was written.
-    bool SaveContactsFile();
+    // The save step: asks where, then writes the file beside the window and goes on to
+    // the finished page; a cancelled question stays on the save page.
+    void SaveContactsFile();
     // After the first build of the folders page: the files left out, then what was left
     // out of the files that did open.
     void ReportOpenFailures();
@@ -147,6 +169,14 @@ private:
     bool useEmail_ = false;
     bool viewXml_ = false;
     bool showFolderOnClose_ = false;
+
+    WindowThread window_;
+    Work work_ = Work::None;
+    std::shared_ptr<std::atomic<bool>> stop_; // the current work's
+    // Read and cleared on the window's thread only: tasks posted before the logic went
+    // away find it false.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<WorkRunner> runner_; // last: the work ends before anything it uses
 };
 
 } // namespace wizard

@@ -9,7 +9,9 @@
 #include "wizard/logic/CheckTree.h"
 #include "wizard/logic/FoldersPage.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,8 +86,24 @@ public:
     virtual void ClearLog() = 0;
     virtual void AddLogLine(const std::string& ansi) = 0;
 
-    // The preview page: the lines of mXML (ANSI).
+    // More lines at once, as a run gathers them.
+    virtual void AddLogLines(const std::vector<std::string>& ansiLines) {
+        for (const std::string& line : ansiLines)
+            AddLogLine(line);
+    }
+
+    // The preview page: the lines of mXML (ANSI), then more lines after them; a large
+    // document arrives in parts so that the window keeps answering in between.
     virtual void ShowXml(const std::vector<std::string>& ansiLines) = 0;
+    virtual void AppendXml(const std::vector<std::string>& ansiLines) = 0;
+
+    // Work beside the window. Post runs a task on the window's thread after the events
+    // waiting there; it is called from any thread and never runs the task at once.
+    virtual void Post(std::function<void()> task) = 0;
+    // The folders page while the data files open: the file being read (UTF-8; empty
+    // until the first is named) and how many of its folders and items are read.
+    virtual void ShowReading(const std::string& file, std::uint64_t done) = 0;
+    virtual void HideReading() = 0;
 
     // Modal windows and the shell.
     virtual ModalResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,

@@ -15,7 +15,10 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
+#include <QLocale>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -50,7 +53,7 @@ QString ContactsFileIn(const QString& folder) {
 }
 
 TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplication, QString homepage, QWidget* parent,
-               PspLocator psp)
+               PspLocator psp, std::unique_ptr<WorkRunner> runner)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       ui(std::make_unique<Ui::TForm1>()), shell_(shell) {
@@ -73,7 +76,23 @@ TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplicat
     frmContactExistsDlg_ = new TfrmContactExistsDlg(this);
     frmAbout_ = new TfrmAbout(shell_, std::move(homepage), this);
 
-    logic_ = std::make_unique<WizardLogic>(*this, outlookApplication, std::move(psp));
+    // The reading shows over the tree, which stays empty until the data files are open.
+    readingText_ = new QLabel(ui->jvtvFoldersTree->parentWidget());
+    readingText_->setObjectName(QStringLiteral("lblReading"));
+    readingText_->setAlignment(Qt::AlignCenter);
+    readingText_->setWordWrap(true);
+    readingBar_ = new QProgressBar(ui->jvtvFoldersTree->parentWidget());
+    readingBar_->setObjectName(QStringLiteral("pbReading"));
+    readingBar_->setRange(0, 0); // the total is not known before the end
+    readingBar_->setTextVisible(false);
+    const QRect tree = ui->jvtvFoldersTree->geometry();
+    const int middle = tree.top() + tree.height() / 2;
+    readingText_->setGeometry(tree.left() + 8, middle - 40, tree.width() - 16, 34);
+    readingBar_->setGeometry(tree.left() + 24, middle + 2, tree.width() - 48, 16);
+    readingText_->hide();
+    readingBar_->hide();
+
+    logic_ = std::make_unique<WizardLogic>(*this, outlookApplication, std::move(psp), std::move(runner));
     ConnectHandlers();
     logic_->FormCreate();
 }
@@ -271,6 +290,10 @@ void TForm1::ClearLog() {
 }
 
 void TForm1::AddLogLine(const std::string& ansi) {
+    AddLogLines({ansi});
+}
+
+void TForm1::AddLogLines(const std::vector<std::string>& ansiLines) {
     // Like a console, the log follows its end unless the user has scrolled up to read.
     QScrollBar* bar = ui->mLog->verticalScrollBar();
     const bool follow = bar->value() >= bar->maximum();
@@ -278,10 +301,14 @@ void TForm1::AddLogLine(const std::string& ansi) {
     // every later line opens a block of its own, empty lines included.
     QTextCursor cursor(ui->mLog->document());
     cursor.movePosition(QTextCursor::End);
-    if (logLineCount_ > 0)
-        cursor.insertBlock();
-    cursor.insertText(FromAnsi(ansi));
-    ++logLineCount_;
+    cursor.beginEditBlock();
+    for (const std::string& ansi : ansiLines) {
+        if (logLineCount_ > 0)
+            cursor.insertBlock();
+        cursor.insertText(FromAnsi(ansi));
+        ++logLineCount_;
+    }
+    cursor.endEditBlock();
     if (follow) {
         ui->mLog->moveCursor(QTextCursor::End);
         bar->setValue(bar->maximum());
@@ -302,6 +329,47 @@ void TForm1::ShowXml(const std::vector<std::string>& ansiLines) {
     for (const std::string& line : ansiLines)
         lines.append(FromAnsi(line));
     ui->mXML->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TForm1::AppendXml(const std::vector<std::string>& ansiLines) {
+    // Through a cursor of its own, so the view stays where the user reads, and a block per
+    // line: text with line breaks in it costs the document far more to take.
+    QTextCursor cursor(ui->mXML->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (const std::string& line : ansiLines) {
+        cursor.insertBlock();
+        cursor.insertText(FromAnsi(line));
+    }
+    cursor.endEditBlock();
+}
+
+void TForm1::Post(std::function<void()> task) {
+    // Queued on this window, so a task still waiting when the window goes is dropped.
+    QMetaObject::invokeMethod(
+        this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+}
+
+void TForm1::ShowReading(const std::string& file, std::uint64_t done) {
+    QString text = QStringLiteral("Opening the contacts...");
+    if (!file.empty()) {
+        const QString name = QFileInfo(QString::fromStdString(file)).fileName();
+        text = QStringLiteral("Reading %1")
+                   .arg(readingText_->fontMetrics().elidedText(name, Qt::ElideMiddle, readingText_->width() - 8));
+        if (done > 0)
+            text +=
+                QStringLiteral("\n%1 folders and items read").arg(QLocale().toString(static_cast<qulonglong>(done)));
+    }
+    readingText_->setText(text);
+    readingText_->show();
+    readingBar_->show();
+    readingText_->raise();
+    readingBar_->raise();
+}
+
+void TForm1::HideReading() {
+    readingText_->hide();
+    readingBar_->hide();
 }
 
 ModalResult TForm1::MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) {

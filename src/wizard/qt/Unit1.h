@@ -16,6 +16,9 @@ namespace Ui {
 class TForm1;
 }
 
+class QLabel;
+class QProgressBar;
+
 namespace wizard {
 
 class TfrmAbout;
@@ -29,8 +32,9 @@ QString ContactsFileIn(const QString& folder);
 class TForm1 : public QDialog, public WizardView {
     Q_OBJECT
 public:
+    // runner: where the long steps run (WizardLogic); the program passes MakeThreadRunner().
     TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplication, QString homepage,
-           QWidget* parent = nullptr, PspLocator psp = {});
+           QWidget* parent = nullptr, PspLocator psp = {}, std::unique_ptr<WorkRunner> runner = nullptr);
     ~TForm1() override;
 
     // The About button; the About box is the window's own business.
@@ -67,6 +71,11 @@ public:
     void ClearLog() override;
     void AddLogLine(const std::string& ansi) override;
     void ShowXml(const std::vector<std::string>& ansiLines) override;
+    void AppendXml(const std::vector<std::string>& ansiLines) override;
+    void AddLogLines(const std::vector<std::string>& ansiLines) override;
+    void Post(std::function<void()> task) override;
+    void ShowReading(const std::string& file, std::uint64_t done) override;
+    void HideReading() override;
     ModalResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                            MsgButtons buttons) override;
     std::optional<std::filesystem::path> OpenFile(const OpenFileRequest& request) override;
@@ -100,6 +109,9 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     ShellDialogs& shell_;
     int logLineCount_ = 0;
+    // Over the folders tree while the data files open.
+    QLabel* readingText_ = nullptr;
+    QProgressBar* readingBar_ = nullptr;
     TfrmContactExistsDlg* frmContactExistsDlg_ = nullptr;
     TfrmAbout* frmAbout_ = nullptr;
     std::unique_ptr<WizardLogic> logic_;

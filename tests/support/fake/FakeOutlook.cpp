@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -146,6 +147,7 @@ struct FakeOutlook::State {
         Failure failure;
     };
     std::vector<Rule> rules;
+    std::function<void(const std::string&, int)> hook;
 
     const FolderEntry* AddEntry(const FolderDescription& folder, const std::u16string& name,
                                 const std::u16string& storeId, std::vector<std::uint32_t>& position) {
@@ -166,6 +168,8 @@ struct FakeOutlook::State {
             calls.push_back(MemberNames()[static_cast<std::size_t>(member)]);
         }
         const int count = ++counts[static_cast<std::size_t>(member)];
+        if (hook)
+            hook(MemberNames()[static_cast<std::size_t>(member)], count);
         for (const Rule& rule : rules) {
             if (rule.member != member || (rule.occurrence != kAlways && rule.occurrence != count)) {
                 continue;
@@ -430,6 +434,10 @@ void FakeOutlook::FailCallWithRangeError(const std::string& member, int occurren
 
 void FakeOutlook::ClearFailures() {
     state_->rules.clear();
+}
+
+void FakeOutlook::OnCall(std::function<void(const std::string& member, int occurrence)> hook) {
+    state_->hook = std::move(hook);
 }
 
 const std::vector<std::string>& FakeOutlook::Calls() const {

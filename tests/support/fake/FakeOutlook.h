@@ -7,6 +7,7 @@
 #include "storedescription/StoreDescription.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ public:
     // The same with an RangeError.
     void FailCallWithRangeError(const std::string& member, int occurrence);
     void ClearFailures();
+    // Runs hook at each call, before the call does anything, on the calling thread: a test
+    // can hold a call there, or report from it, as a slow Outlook would.
+    void OnCall(std::function<void(const std::string& member, int occurrence)> hook);
 
     // Every call in order, as "Object.Member"; calls that failed are included.
     const std::vector<std::string>& Calls() const;
