@@ -18,8 +18,8 @@ struct ExampleDataFile {
         std::ofstream(NotAStore, std::ios::binary) << "not an Outlook file";
     }
     TempFolder folder;
-    std::string Path = folder.File("Outlook.pst");
-    std::string NotAStore = folder.File("notes.pst");
+    std::string Path = folder.File("Outlook.pst").string();
+    std::string NotAStore = folder.File("notes.pst").string();
 };
 
 // A live Outlook that is not there.
@@ -152,14 +152,14 @@ TEST(Win32DataFile, ThePickerStartsInOutlooksFolderElseInDocuments) {
         TempFolder profile;
         for (const std::string& folder : c.Folders)
             std::filesystem::create_directories(profile.File(folder));
-        ASSERT_EQ(_putenv_s("USERPROFILE", profile.Path().c_str()), 0);
+        ASSERT_EQ(_putenv_s("USERPROFILE", profile.Path().string().c_str()), 0);
         {
             Win32Harness w(Choice({}, false));
             w.dialogs.OpenFileAnswers.push_back(std::nullopt);
             w.Click("btnNext");
             w.Click("btnNext");
             ASSERT_EQ(w.dialogs.OpenFileNames.size(), 1u);
-            EXPECT_EQ(w.dialogs.OpenFileNames[0], c.Start.empty() ? L"" : FromAnsi(profile.File(c.Start)));
+            EXPECT_EQ(w.dialogs.OpenFileNames[0], c.Start.empty() ? L"" : profile.File(c.Start).native());
         }
         _putenv_s("USERPROFILE", profileBefore.c_str());
     }
