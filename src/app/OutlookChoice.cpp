@@ -2,6 +2,7 @@
 
 #include "outlook/CodePage.h"
 #include "outlook/FallbackOutlook.h"
+#include "outlook/ReadingWatch.h"
 #include "outlook/files/DataFileOutlook.h"
 #include "outlook/files/DataFiles.h"
 #include "wizard/logic/WizardLogic.h"
@@ -23,10 +24,21 @@ std::unique_ptr<outlook::OutlookApplication> OpenFiles(std::vector<std::filesyst
     return outlook::files::MakeDataFileApplication(std::move(paths));
 }
 
+// The answer of question on the window's thread; nothing once the user has cancelled the
+// reading that asks (a question not shown by then never shows).
+template <class Answer>
+std::optional<Answer> AskOnWindow(const WindowThread* window, std::function<Answer()> question) {
+    if (window == nullptr)
+        return question();
+    const outlook::ReadingWatch* watch = outlook::CurrentReadingWatch();
+    return window->Ask<Answer>(std::move(question), watch != nullptr ? watch->Stop : nullptr);
+}
+
 // Asks for one file at a time, until one opens or the user gives up; the dialog starts in
 // the folder where Outlook keeps its data files, else in Documents, where users keep
 // theirs (left alone, the dialog would start in the program's own folder).
-std::unique_ptr<outlook::OutlookApplication> PickedFiles(Win32Dialogs& dialogs, std::function<HWND()> owner) {
+std::unique_ptr<outlook::OutlookApplication> PickedFiles(Win32Dialogs& dialogs, std::function<HWND()> owner,
+                                                         const WindowThread* window) {
     // The dialog takes the folder as the start of a file name: backslashes, and one at the end.
     const std::filesystem::path outlookFiles =
         outlook::files::DataFileOutlook::DefaultDataFileFolder().lexically_normal();
@@ -38,16 +50,20 @@ std::unique_ptr<outlook::OutlookApplication> PickedFiles(Win32Dialogs& dialogs, 
     }
     return std::make_unique<outlook::files::DataFileOutlook>(
         std::vector<std::filesystem::path>{}, std::filesystem::path{},
-        [&dialogs, owner, start]() -> std::optional<std::filesystem::path> {
-            const std::optional<std::wstring> chosen = dialogs.OpenFile(owner(), kPickTitle, kPickFilter, start);
-            if (!chosen)
+        [&dialogs, owner, start, window]() -> std::optional<std::filesystem::path> {
+            const std::optional<std::optional<std::wstring>> chosen = AskOnWindow<std::optional<std::wstring>>(
+                window, [&dialogs, owner, start] { return dialogs.OpenFile(owner(), kPickTitle, kPickFilter, start); });
+            if (!chosen || !*chosen)
                 return std::nullopt;
-            return std::filesystem::path(*chosen);
+            return std::filesystem::path(**chosen);
         },
         OpenFiles,
-        [&dialogs, owner](const std::string& reason) {
-            dialogs.MessageBox(owner(), FromUtf8(outlook::MessageToUtf8(reason)), FromUtf8(kApplicationTitle),
-                               MsgIcon::Error, MsgButtons::Ok);
+        [&dialogs, owner, window](const std::string& reason) {
+            // Copied: a box still showing when the reading is cancelled outlives this call.
+            AskOnWindow<bool>(window, [&dialogs, owner, text = FromUtf8(outlook::MessageToUtf8(reason))] {
+                dialogs.MessageBox(owner(), text, FromUtf8(kApplicationTitle), MsgIcon::Error, MsgButtons::Ok);
+                return true;
+            });
         });
 }
 
@@ -56,12 +72,12 @@ std::unique_ptr<outlook::OutlookApplication> PickedFiles(Win32Dialogs& dialogs, 
 std::unique_ptr<outlook::OutlookApplication>
 ChooseOutlook(std::vector<std::filesystem::path> dataFiles,
               std::function<std::unique_ptr<outlook::OutlookApplication>()> makeLive, Win32Dialogs& dialogs,
-              std::function<HWND()> owner) {
+              std::function<HWND()> owner, const WindowThread* window) {
     if (!dataFiles.empty())
         return std::make_unique<outlook::files::DataFileOutlook>(
             std::move(dataFiles), std::filesystem::path{}, outlook::files::DataFileOutlook::FileAsker{}, OpenFiles);
-    return std::make_unique<outlook::FallbackOutlook>(makeLive(),
-                                                      [&dialogs, owner]() { return PickedFiles(dialogs, owner); });
+    return std::make_unique<outlook::FallbackOutlook>(
+        makeLive(), [&dialogs, owner, window]() { return PickedFiles(dialogs, owner, window); });
 }
 
 std::vector<std::filesystem::path> CommandLineFiles(const wchar_t* commandLine) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,38 @@ public:
 
     explicit Win32Harness(const std::string& store = kExampleStore) : Win32Harness(store, nullptr) {}
     explicit Win32Harness(const OutlookMaker& make, const std::string& store = "") : Win32Harness(store, make) {}
+    // The long steps on a thread of their own, as the program runs them; every move
+    // waits for the step it starts to end, as the user does.
+    struct Beside {};
+    explicit Win32Harness(Beside, const std::string& store = kExampleStore)
+        : Win32Harness(store, nullptr, MakeThreadRunner()) {}
+
+    // Runs the window's messages until done() holds; false when it does not within the
+    // time given.
+    bool PumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds within = std::chrono::milliseconds(30000)) {
+        const auto end = std::chrono::steady_clock::now() + within;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            MSG msg{};
+            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+                continue;
+            }
+            if (msg.message == WM_QUIT)
+                continue; // the window's close, seen through Closed()
+            const HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+            if (root == nullptr || !FormWindow::DialogMessage(root, msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        return true;
+    }
+    void Settle() {
+        EXPECT_TRUE(PumpUntil([this] { return !form.Logic().Working(); })) << "a step never ended";
+    }
 
     HWND Get(const char* name) { return form.Control(name); }
     void Click(const char* name) { SendMessageW(Get(name), BM_CLICK, 0, 0); }
@@ -112,10 +145,22 @@ public:
     bool Shown(const char* name) { return (GetWindowLongW(Get(name), GWL_STYLE) & WS_VISIBLE) != 0; }
 
     // kvxtest::flow::Driver. A click reaches only a button that is enabled and shown.
-    void Next() override { ClickIfUsable("btnNext"); }
-    void Prev() override { ClickIfUsable("btnPrev"); }
-    void Cancel() override { ClickIfUsable("btnCancel"); }
-    void Proceed() override { ClickIfUsable("btnProcess"); }
+    void Next() override {
+        ClickIfUsable("btnNext");
+        Settle();
+    }
+    void Prev() override {
+        ClickIfUsable("btnPrev");
+        Settle();
+    }
+    void Cancel() override {
+        ClickIfUsable("btnCancel");
+        Settle();
+    }
+    void Proceed() override {
+        ClickIfUsable("btnProcess");
+        Settle();
+    }
     void UncheckAll() override { ClickIfUsable("btnUncheckAll"); }
     void ChooseExistingFile() override { ClickIfUsable("rdAppend"); }
     // Ticked as the user ticks them, so the window reports the change.
@@ -131,6 +176,7 @@ public:
     }
     void AnswerYesNo(ModalResult answer) override { dialogs.YesNoAnswers.push_back(answer); }
     kvxtest::flow::Shown State() override {
+        Settle();
         kvxtest::flow::Shown s;
         s.Page = form.CurrentPage();
         s.Open = !form.Closed();
@@ -173,9 +219,9 @@ public:
     TempFolder temp;
 
 private:
-    Win32Harness(const std::string& store, const OutlookMaker& make)
+    Win32Harness(const std::string& store, const OutlookMaker& make, std::unique_ptr<WorkRunner> runner = nullptr)
         : outlook(outlook::fake::ParseOutlookDescription(store)), made(make ? make(*this) : nullptr),
-          form(dialogs, made ? *made : outlook, L"https://homepage.test/kvx") {
+          form(dialogs, made ? *made : outlook, L"https://homepage.test/kvx", {}, std::move(runner)) {
         // A window closed by an earlier test left its quit message, which would end any
         // modal loop at once.
         MSG quit{};

@@ -15,6 +15,8 @@ namespace {
 
 // Posted from a click in the tree: the tick changes only after the click's notification.
 constexpr UINT kTreeClicked = WM_APP + 1;
+// Posted when tasks wait in the window's queue (Post).
+constexpr UINT kRunPosted = WM_APP + 2;
 
 bool Named(const ControlDef& row, const char* name) {
     return std::strcmp(row.Name, name) == 0;
@@ -23,7 +25,7 @@ bool Named(const ControlDef& row, const char* name) {
 } // namespace
 
 TForm1::TForm1(Win32Dialogs& dialogs, outlook::OutlookApplication& outlookApplication, std::wstring homepage,
-               PspLocator psp)
+               PspLocator psp, std::unique_ptr<WorkRunner> runner)
     : FormWindow(kTForm1, nullptr, true), dialogs_(dialogs), tree_(Control("jvtvFoldersTree")) {
     // The log and the preview hold more than the edit control's default 30,000 characters.
     SendMessageW(Control("mLog"), EM_SETLIMITTEXT, 0, 0);
@@ -35,11 +37,30 @@ TForm1::TForm1(Win32Dialogs& dialogs, outlook::OutlookApplication& outlookApplic
     // Created after the main window and kept hidden until needed.
     frmContactExistsDlg_ = std::make_unique<TfrmContactExistsDlg>(Handle());
     frmAbout_ = std::make_unique<TfrmAbout>(Handle(), dialogs_, std::move(homepage));
-    logic_ = std::make_unique<WizardLogic>(*this, outlookApplication, std::move(psp));
+
+    // The reading shows over the tree, which stays empty until the data files are open.
+    INITCOMMONCONTROLSEX progress{sizeof progress, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&progress);
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    readingText_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_CLIPSIBLINGS | SS_CENTER | SS_NOPREFIX, 0, 0, 0, 0,
+                                   Handle(), nullptr, instance, nullptr);
+    // The total is not known before the end.
+    readingBar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_CLIPSIBLINGS | PBS_MARQUEE, 0, 0, 0, 0,
+                                  Handle(), nullptr, instance, nullptr);
+    SendMessageW(readingText_, WM_SETFONT, SendMessageW(Control("jvtvFoldersTree"), WM_GETFONT, 0, 0), FALSE);
+
+    logic_ = std::make_unique<WizardLogic>(*this, outlookApplication, std::move(psp), std::move(runner));
     logic_->FormCreate();
 }
 
 TForm1::~TForm1() {
+    // The work ends before the window it reports to; what it posted and was not run yet
+    // is dropped with the queue.
+    logic_.reset();
+    {
+        std::lock_guard<std::mutex> hold(postedLock_);
+        posted_.clear();
+    }
     if (picture_ != nullptr)
         DeleteObject(picture_);
 }
@@ -113,11 +134,88 @@ LRESULT TForm1::OnNotify(const ControlDef& row, NMHDR& header) {
 }
 
 bool TForm1::OnMessage(UINT message, WPARAM, LPARAM, INT_PTR& result) {
+    if (message == kRunPosted) {
+        RunPosted();
+        result = TRUE;
+        return true;
+    }
     if (message != kTreeClicked)
         return false;
     Dispatch("jvtvFoldersTree", ControlEvent::Click);
     result = TRUE;
     return true;
+}
+
+// ---- Work beside the window ----------------------------------------------------------------
+
+void TForm1::Post(std::function<void()> task) {
+    std::lock_guard<std::mutex> hold(postedLock_);
+    posted_.push_back(std::move(task));
+    // One message at a time: a busy run posts far more often than the message queue's
+    // limit would allow.
+    if (!messagePosted_)
+        messagePosted_ = PostMessageW(Handle(), kRunPosted, 0, 0) != FALSE;
+}
+
+void TForm1::RunPosted() {
+    std::size_t count = 0;
+    {
+        std::lock_guard<std::mutex> hold(postedLock_);
+        messagePosted_ = false;
+        count = posted_.size();
+    }
+    // Only what waits now: tasks posted while these run wait for the next message, so
+    // input and painting come in between. A task that shows a modal window lets the
+    // ones after it run from the modal loop, still in order, as they are taken one by one.
+    for (; count > 0; --count) {
+        std::function<void()> task;
+        {
+            std::lock_guard<std::mutex> hold(postedLock_);
+            if (posted_.empty())
+                return;
+            task = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        task();
+    }
+    std::lock_guard<std::mutex> hold(postedLock_);
+    if (!posted_.empty() && !messagePosted_)
+        messagePosted_ = PostMessageW(Handle(), kRunPosted, 0, 0) != FALSE;
+}
+
+void TForm1::PlaceReading() {
+    RECT tree{};
+    GetWindowRect(Control("jvtvFoldersTree"), &tree);
+    MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&tree), 2);
+    const int width = tree.right - tree.left;
+    const int middle = tree.top + (tree.bottom - tree.top) / 2;
+    SetWindowPos(readingText_, HWND_TOP, tree.left + 8, middle - 40, width - 16, 34, SWP_NOACTIVATE);
+    SetWindowPos(readingBar_, HWND_TOP, tree.left + 24, middle + 2, width - 48, 16, SWP_NOACTIVATE);
+}
+
+void TForm1::ShowReading(const std::string& file, std::uint64_t done) {
+    std::wstring text = L"Opening the contacts...";
+    if (!file.empty()) {
+        text = L"Reading " + std::filesystem::path(FromUtf8(file)).filename().native();
+        if (done > 0)
+            text += L"\r\n" + std::to_wstring(done) + L" folders and items read";
+    }
+    SetWindowTextW(readingText_, text.c_str());
+    if (!reading_) {
+        reading_ = true;
+        PlaceReading();
+        SendMessageW(readingBar_, PBM_SETMARQUEE, TRUE, 30);
+    }
+    const int show = page_ == Page::Folders ? SW_SHOWNA : SW_HIDE;
+    ShowWindow(readingText_, show);
+    ShowWindow(readingBar_, show);
+}
+
+void TForm1::HideReading() {
+    reading_ = false;
+    SendMessageW(readingBar_, PBM_SETMARQUEE, FALSE, 0);
+    ShowWindow(readingText_, SW_HIDE);
+    ShowWindow(readingBar_, SW_HIDE);
 }
 
 void TForm1::Button1Click() {
@@ -157,6 +255,9 @@ void TForm1::ShowPage(Page page) {
     for (const ControlDef& row : Form())
         if (row.Page >= 0 && !row.Container)
             ShowWindow(Control(row.Name), row.Page == static_cast<int>(page) ? SW_SHOWNA : SW_HIDE);
+    const int reading = reading_ && page == Page::Folders ? SW_SHOWNA : SW_HIDE;
+    ShowWindow(readingText_, reading);
+    ShowWindow(readingBar_, reading);
     // A hidden control keeps no keyboard focus.
     const HWND focus = GetFocus();
     if (focus != nullptr && IsChild(Handle(), focus) && !FormWindow::Usable(focus))
@@ -282,6 +383,39 @@ void TForm1::ClearLog() {
 }
 
 void TForm1::AddLogLine(const std::string& ansi) {
+    AddLogLines({ansi});
+}
+
+namespace {
+
+// Appends text at the end of a multi-line edit control in one replacement. follow: the
+// view and the caret go to the end; else they stay where the user left them.
+void AppendToEdit(HWND edit, const std::wstring& text, bool follow) {
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const LRESULT firstLine = SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+    const int length = GetWindowTextLengthW(edit);
+    SendMessageW(edit, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
+    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    if (follow) {
+        const int total = GetWindowTextLengthW(edit);
+        SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(total), total);
+    } else {
+        SendMessageW(edit, EM_SETSEL, start, static_cast<LPARAM>(end));
+        SendMessageW(edit, EM_LINESCROLL, 0, firstLine - SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+    }
+    SendMessageW(edit, WM_SETREDRAW, TRUE, 0);
+    if (follow)
+        SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    InvalidateRect(edit, nullptr, TRUE);
+}
+
+} // namespace
+
+void TForm1::AddLogLines(const std::vector<std::string>& ansiLines) {
+    if (ansiLines.empty())
+        return;
     const HWND log = Control("mLog");
     // Like a console, the log follows its end unless the user has scrolled up to read.
     SCROLLINFO bar{};
@@ -289,22 +423,14 @@ void TForm1::AddLogLine(const std::string& ansi) {
     bar.fMask = SIF_ALL;
     const bool follow =
         !GetScrollInfo(log, SB_VERT, &bar) || bar.nPos + static_cast<int>(bar.nPage) > bar.nMax || bar.nPage == 0;
-    DWORD start = 0, end = 0;
-    SendMessageW(log, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const LRESULT firstLine = SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0);
-    const int length = GetWindowTextLengthW(log);
-    SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(length), length);
-    const std::wstring text = (logLineCount_ > 0 ? L"\r\n" : L"") + FromAnsi(ansi);
-    SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    ++logLineCount_;
-    if (follow) {
-        const int total = GetWindowTextLengthW(log);
-        SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(total), total);
-        SendMessageW(log, EM_SCROLLCARET, 0, 0);
-    } else {
-        SendMessageW(log, EM_SETSEL, start, static_cast<LPARAM>(end));
-        SendMessageW(log, EM_LINESCROLL, 0, firstLine - SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0));
+    std::wstring text;
+    for (const std::string& ansi : ansiLines) {
+        if (logLineCount_ > 0)
+            text += L"\r\n";
+        text += FromAnsi(ansi);
+        ++logLineCount_;
     }
+    AppendToEdit(log, text, follow);
 }
 
 std::vector<std::wstring> TForm1::LogLines() const {
@@ -327,6 +453,14 @@ void TForm1::ShowXml(const std::vector<std::string>& ansiLines) {
     for (std::size_t i = 0; i < ansiLines.size(); ++i)
         text += (i > 0 ? L"\r\n" : L"") + FromAnsi(ansiLines[i]);
     SetText("mXML", text);
+}
+
+void TForm1::AppendXml(const std::vector<std::string>& ansiLines) {
+    std::wstring text;
+    for (const std::string& line : ansiLines)
+        text += L"\r\n" + FromAnsi(line);
+    // The view stays where the user reads.
+    AppendToEdit(Control("mXML"), text, false);
 }
 
 ModalResult TForm1::MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) {

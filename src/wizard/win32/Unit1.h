@@ -10,7 +10,10 @@
 #include "wizard/win32/TreeViewCheckTree.h"
 #include "wizard/win32/Win32Dialogs.h"
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,9 @@ inline constexpr wchar_t AppVersion[] = L"" KVX_VERSION;
 
 class TForm1 : public FormWindow, public WizardView {
 public:
+    // runner: where the long steps run (WizardLogic); the program passes a thread of its own.
     TForm1(Win32Dialogs& dialogs, outlook::OutlookApplication& outlookApplication, std::wstring homepage,
-           PspLocator psp = {});
+           PspLocator psp = {}, std::unique_ptr<WorkRunner> runner = nullptr);
     ~TForm1() override;
 
     // The About button; the About box is the window's own business.
@@ -34,6 +38,9 @@ public:
     // The lines of mLog, as the control holds them.
     std::vector<std::wstring> LogLines() const;
     bool Closed() const { return closed_; }
+    // Over the folders tree while the data files open; they are no rows of the form.
+    HWND ReadingText() const { return readingText_; }
+    HWND ReadingBar() const { return readingBar_; }
 
     // WizardView
     void ShowPage(Page page) override;
@@ -56,7 +63,12 @@ public:
     void SetProcessEnabled(bool on) override;
     void ClearLog() override;
     void AddLogLine(const std::string& ansi) override;
+    void AddLogLines(const std::vector<std::string>& ansiLines) override;
     void ShowXml(const std::vector<std::string>& ansiLines) override;
+    void AppendXml(const std::vector<std::string>& ansiLines) override;
+    void Post(std::function<void()> task) override;
+    void ShowReading(const std::string& file, std::uint64_t done) override;
+    void HideReading() override;
     ModalResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                            MsgButtons buttons) override;
     std::optional<std::filesystem::path> OpenFile(const OpenFileRequest& request) override;
@@ -86,12 +98,23 @@ private:
     bool Checked(const char* name) const;
     void SetChecked(const char* name, bool on);
     bool Usable(const char* name) const;
+    // Runs the tasks posted so far, in order, on the window's thread.
+    void RunPosted();
+    void PlaceReading();
 
     Win32Dialogs& dialogs_;
     TreeViewCheckTree tree_;
     HBITMAP picture_ = nullptr; // Image1 to Image3
     std::unique_ptr<TfrmContactExistsDlg> frmContactExistsDlg_;
     std::unique_ptr<TfrmAbout> frmAbout_;
+    HWND readingText_ = nullptr;
+    HWND readingBar_ = nullptr;
+    bool reading_ = false;
+    // Tasks posted from any thread; one window message stands for all that wait.
+    std::mutex postedLock_;
+    std::deque<std::function<void()>> posted_;
+    bool messagePosted_ = false;
+    // Last: it goes first, and with it the work that posts.
     std::unique_ptr<WizardLogic> logic_;
     Page page_ = Page::Welcome;
     bool header_ = false;
