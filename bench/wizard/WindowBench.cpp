@@ -5,9 +5,9 @@
 // against kvx-import's on the same file, run in the same process's lifetime.
 //
 // A plain program, not a Google Benchmark: each figure is one pass through the window.
+#include "ForwardShell.h"
 #include "MailStore.h"
 #include "wizard/logic/WorkBeside.h"
-#include "wizard/qt/ShellDialogs.h"
 #include "wizard/qt/Unit1.h"
 
 #include "outlook/files/DataFiles.h"
@@ -34,24 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kContacts = 100000;
 constexpr int kMails = 100000;
-
-// Answers as a user who saves into the bench's folder and reads every box.
-class BenchShell : public wizard::ShellDialogs {
-public:
-    explicit BenchShell(QString folder) : folder_(std::move(folder)) {}
-    wizard::ModalResult MessageBox(QWidget*, const QString& text, const QString&, wizard::MsgIcon,
-                                   wizard::MsgButtons buttons) override {
-        std::fprintf(stderr, "box: %s\n", text.toLocal8Bit().constData());
-        return buttons == wizard::MsgButtons::YesNo ? wizard::ModalResult::Yes : wizard::ModalResult::Ok;
-    }
-    std::optional<QString> OpenFile(QWidget*, const wizard::FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> BrowseForFolder(QWidget*, const QString&, const QString&) override { return folder_; }
-    void OpenFolder(const QString&) override {}
-    void OpenUrl(const QString&) override {}
-
-private:
-    QString folder_;
-};
 
 // The longest wait between two turns of the event loop while armed: a timer due at every
 // turn notes each turn's time.
@@ -103,7 +85,7 @@ struct Figures {
 // Through the window from the first page to the saved file, or to the folders page only.
 Figures RunWindow(const fs::path& file, const fs::path& saveFolder, bool whole) {
     Figures f;
-    BenchShell shell(QString::fromStdString(saveFolder.string()));
+    wizard::ForwardShell shell(QString::fromStdString(saveFolder.string()));
     std::unique_ptr<outlook::OutlookApplication> outlook = outlook::files::MakeDataFileApplication({file});
     wizard::TForm1 form(shell, *outlook, QStringLiteral("https://example.org/"), nullptr, {},
                         wizard::MakeThreadRunner());

@@ -1,6 +1,7 @@
 // Renders every wizard page and both dialogs to PNG files for review:
 //   wizard_screenshots OUTPUT_FOLDER
 // The windows run on an in-memory Outlook with answers given in advance.
+#include "ForwardShell.h"
 #include "ui_AboutDlg.h"
 #include "ui_ContactExistsDlg.h"
 #include "ui_Unit1.h"
@@ -9,6 +10,14 @@
 #include "wizard/qt/Unit1.h"
 
 #include "wizard/qt/QtShellDialogs.h"
+
+#include "outlook/ReadingWatch.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "fake/FakeOutlook.h"
 #include "import/ImportRun.h"
@@ -47,23 +56,6 @@ store "Archive"
   folder "Old contacts" IPF.Contact
 )store";
 #endif
-
-// Answers every question in the way that moves the wizard forward.
-class ForwardShell : public wizard::ShellDialogs {
-public:
-    explicit ForwardShell(QString folder) : folder_(std::move(folder)) {}
-    wizard::ModalResult MessageBox(QWidget*, const QString&, const QString&, wizard::MsgIcon,
-                                   wizard::MsgButtons) override {
-        return wizard::ModalResult::Yes;
-    }
-    std::optional<QString> OpenFile(QWidget*, const wizard::FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> BrowseForFolder(QWidget*, const QString&, const QString&) override { return folder_; }
-    void OpenFolder(const QString&) override {}
-    void OpenUrl(const QString&) override {}
-
-private:
-    QString folder_;
-};
 
 // Outlook data files of which none can be read, as the wizard's last box names them.
 class UnreadableFiles : public outlook::fake::FakeOutlook {
@@ -123,7 +115,7 @@ int main(int argc, char* argv[]) {
     if (!QDir().mkpath(out.path()))
         return 1;
     QTemporaryDir saveFolder;
-    ForwardShell shell(saveFolder.path());
+    wizard::ForwardShell shell(saveFolder.path());
     // The same Outlook as `make run` shows, where the sample's description is at hand.
 #ifdef KVX_SAMPLE_DESCRIPTION
     outlook::fake::FakeOutlook outlook(outlook::fake::LoadOutlookDescription(KVX_SAMPLE_DESCRIPTION));
@@ -187,6 +179,28 @@ int main(int argc, char* argv[]) {
         settle();
         ok &= Save(about, out, "dialog-about.png");
         about.hide();
+    }
+    {
+        // Page 2 while a large data file opens beside the window.
+        outlook::fake::FakeOutlook slow(
+            outlook::fake::ParseOutlookDescription("store \"Personal Folders\"\n  folder \"Contacts\" IPF.Contact\n"));
+        std::atomic<bool> opened{false};
+        slow.OnCall([&opened](const std::string& member, int) {
+            if (member != "Application.Connect")
+                return;
+            outlook::ReportReading("/home/ann/Documents/Outlook Files/Outlook.pst", 48213);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!opened && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        wizard::TForm1 form(shell, slow, QStringLiteral(KVX_HOMEPAGE), nullptr, {}, wizard::MakeThreadRunner());
+        form.show();
+        form.Controls().btnNext->click();
+        form.Controls().btnNext->click();
+        QTest::qWait(300);
+        ok &= Save(form, out, "page2-reading.png");
+        opened = true;
+        ok &= QTest::qWaitFor([&form] { return !form.Logic().Working(); }, 20000);
     }
     {
         wizard::TForm1 form(shell, outlook, QStringLiteral(KVX_HOMEPAGE));

@@ -92,26 +92,24 @@ void WizardLogic::StartWork(Work kind, std::function<void(const std::shared_ptr<
     work_ = kind;
     auto stop = std::make_shared<std::atomic<bool>>(false);
     stop_ = stop;
-    if (!runner_->Beside()) {
-        std::exception_ptr error;
+    auto run = [stop, work = std::move(work)]() -> std::exception_ptr {
         try {
             work(stop);
         } catch (...) {
-            error = std::current_exception();
+            return std::current_exception();
         }
+        return nullptr;
+    };
+    if (!runner_->Beside()) {
+        const std::exception_ptr error = run();
         work_ = Work::None;
         done(error);
         return;
     }
-    runner_->Start([this, stop, work = std::move(work), done = std::move(done)]() mutable {
-        std::exception_ptr error;
-        try {
-            work(stop);
-        } catch (...) {
-            error = std::current_exception();
-        }
+    runner_->Start([this, stop, run = std::move(run), done = std::move(done)]() mutable {
+        const std::exception_ptr error = run();
         // Posted from the work thread, so `this` is only touched once the task runs on the
-        // window's thread, where PostToLogic's checks hold.
+        // window's thread, where these checks hold.
         window_.Post([this, alive = alive_, stop, error, done = std::move(done)] {
             if (!*alive || stop->load())
                 return;
