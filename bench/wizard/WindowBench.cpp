@@ -8,6 +8,7 @@
 #include "ForwardShell.h"
 #include "MailStore.h"
 #include "wizard/logic/WorkBeside.h"
+#include "wizard/qt/LargeBlocks.h"
 #include "wizard/qt/Unit1.h"
 
 #include "outlook/files/DataFiles.h"
@@ -145,6 +146,8 @@ double KvxImportMs(const fs::path& file, const fs::path& outFolder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does.
+    wizard::MapLargeBlocks();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const fs::path dir = fs::temp_directory_path() / ("kvx-window-bench-" + std::to_string(getpid()));

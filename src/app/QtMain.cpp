@@ -5,6 +5,7 @@
 #include "outlook/files/DataFileOutlook.h"
 #include "outlook/files/DataFiles.h"
 #include "wizard/qt/AboutDlg.h"
+#include "wizard/qt/LargeBlocks.h"
 #include "wizard/qt/QtShellDialogs.h"
 #include "wizard/qt/TextCodec.h"
 #include "wizard/qt/Unit1.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 int main(int argc, char* argv[]) {
+    wizard::MapLargeBlocks();
     QApplication application(argc, argv);
     // The title of the application's own boxes; the window keeps its longer caption.
     QApplication::setApplicationName(QString::fromLatin1(wizard::kApplicationTitle));

@@ -25,6 +25,11 @@ constexpr std::chrono::milliseconds kShowInterval{100};
 // The most lines a text control is handed at one turn of the window's event loop: a
 // thousand lines take it a few milliseconds, ten thousand far more than a turn may.
 constexpr std::size_t kShowLines = 1000;
+// What one part of the preview may take the text control to show, and the bounds of a
+// part's lines.
+constexpr std::chrono::milliseconds kPartTime{15};
+constexpr std::size_t kFewestPartLines = 100;
+constexpr std::size_t kMostPartLines = 20000;
 
 bool IsFolder(const fs::path& path) {
     std::error_code ec;
@@ -657,16 +662,16 @@ void WizardLogic::ShowGeneratedXml() {
             if (error)
                 std::rethrow_exception(error);
             if (!lines->empty())
-                ShowXmlFrom(lines, 0);
+                ShowXmlFrom(lines, 0, kShowLines);
         });
 }
 
-void WizardLogic::ShowXmlFrom(std::shared_ptr<const std::vector<std::string>> lines, std::size_t from) {
-    // A part that the text control takes well within the window's answering time.
-    constexpr std::size_t kPartLines = kShowLines;
-    const std::size_t end = runner_->Beside() ? std::min(lines->size(), from + kPartLines) : lines->size();
+void WizardLogic::ShowXmlFrom(std::shared_ptr<const std::vector<std::string>> lines, std::size_t from,
+                              std::size_t partLines) {
+    const std::size_t end = runner_->Beside() ? std::min(lines->size(), from + partLines) : lines->size();
     const std::vector<std::string> part(lines->begin() + static_cast<std::ptrdiff_t>(from),
                                         lines->begin() + static_cast<std::ptrdiff_t>(end));
+    const auto began = std::chrono::steady_clock::now();
     if (from == 0)
         view_.ShowXml(part);
     else
@@ -676,7 +681,14 @@ void WizardLogic::ShowXmlFrom(std::shared_ptr<const std::vector<std::string>> li
         return;
     }
     work_ = Work::Previewing;
-    PostToLogic([this, lines, end] { Guarded([&] { ShowXmlFrom(lines, end); }); });
+    // A text control takes each line more slowly as its document grows, so the parts are
+    // sized by the time the last one took, to keep each turn of the window's event loop
+    // short; halfway to the new size, so that one slow turn does not swing it.
+    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    const double fitting = static_cast<double>(end - from) * kPartTime.count() / std::max(took, 1.0);
+    const std::size_t next =
+        std::clamp<std::size_t>((partLines + static_cast<std::size_t>(fitting)) / 2, kFewestPartLines, kMostPartLines);
+    PostToLogic([this, lines, end, next] { Guarded([&] { ShowXmlFrom(lines, end, next); }); });
 }
 
 void WizardLogic::SaveContactsFile() {

@@ -133,7 +133,7 @@ private:
     void AbandonWork();
     void FoldersOpened(const outlook::ContactFolderList& found, std::exception_ptr error);
     void RunEnded(const importer::ImportOutcome& outcome, std::exception_ptr error);
-    void ShowXmlFrom(std::shared_ptr<const std::vector<std::string>> lines, std::size_t from);
+    void ShowXmlFrom(std::shared_ptr<const std::vector<std::string>> lines, std::size_t from, std::size_t partLines);
     void SetCurrentPage(Page page);
     void SetNextEnabled(bool on);
     // Next goes on from the target page with a new file, or with an existing contacts file.

@@ -1,5 +1,7 @@
 #include "wizard/logic/WorkBeside.h"
 
+#include <exception>
+
 namespace wizard {
 
 namespace {
@@ -82,6 +84,61 @@ std::unique_ptr<WorkRunner> MakeInPlaceRunner() {
     return std::make_unique<InPlaceRunner>();
 }
 
-WindowThread::WindowThread(Poster post) : post_(std::move(post)), thread_(std::this_thread::get_id()) {}
+// How much of one turn of the window's event loop the work's tasks may take: well under
+// the tenth of a second after which a window no longer feels as if it answers.
+constexpr std::chrono::milliseconds kTurnForTasks{25};
+
+struct WindowThread::Queue {
+    explicit Queue(Poster post) : Post(std::move(post)) {}
+
+    // On the window's thread: tasks until the turn is spent, then the rest at a later turn.
+    static void Serve(const std::shared_ptr<Queue>& queue) {
+        const auto until = std::chrono::steady_clock::now() + kTurnForTasks;
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::lock_guard<std::mutex> hold(queue->Lock);
+                if (queue->Tasks.empty()) {
+                    queue->Scheduled = false;
+                    return;
+                }
+                if (std::chrono::steady_clock::now() >= until)
+                    break;
+                task = std::move(queue->Tasks.front());
+                queue->Tasks.pop_front();
+            }
+            // A task that throws still leaves the others to a later turn.
+            struct Rest {
+                const std::shared_ptr<Queue>& Of;
+                ~Rest() {
+                    if (std::uncaught_exceptions() > 0)
+                        Of->Post([queue = Of] { Serve(queue); });
+                }
+            } rest{queue};
+            task();
+        }
+        queue->Post([queue] { Serve(queue); });
+    }
+
+    const Poster Post;
+    std::mutex Lock;
+    std::deque<std::function<void()>> Tasks;
+    // A Serve is on its way or running.
+    bool Scheduled = false;
+};
+
+WindowThread::WindowThread(Poster post)
+    : queue_(std::make_shared<Queue>(std::move(post))), thread_(std::this_thread::get_id()) {}
+
+void WindowThread::Post(std::function<void()> task) const {
+    {
+        std::lock_guard<std::mutex> hold(queue_->Lock);
+        queue_->Tasks.push_back(std::move(task));
+        if (queue_->Scheduled)
+            return;
+        queue_->Scheduled = true;
+    }
+    queue_->Post([queue = queue_] { Queue::Serve(queue); });
+}
 
 } // namespace wizard

@@ -47,7 +47,11 @@ public:
     explicit WindowThread(Poster post);
 
     bool IsCurrent() const { return std::this_thread::get_id() == thread_; }
-    void Post(std::function<void()> task) const { post_(std::move(task)); }
+    // Tasks run in the order posted, from any thread. A window's toolkit may run every
+    // event waiting at one turn of its loop, so the tasks go through a queue of our own
+    // that gives each turn only so much of them; the window still paints and answers
+    // between turns when the work posts faster than the window shows.
+    void Post(std::function<void()> task) const;
 
     // The answer of question, asked on the window's thread. From another thread the
     // caller waits for it, unless stop is set first: then nothing, and a question not yet
@@ -93,7 +97,8 @@ public:
     }
 
 private:
-    Poster post_;
+    struct Queue;
+    std::shared_ptr<Queue> queue_;
     std::thread::id thread_;
 };
 

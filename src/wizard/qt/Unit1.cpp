@@ -68,6 +68,10 @@ TForm1::TForm1(ShellDialogs& shell, outlook::OutlookApplication& outlookApplicat
     FitTexts();
     // The log is read-only, yet the keyboard moves through it (Ctrl+End to its end).
     ui->mLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Neither can be edited, and an undo record of every line taken would double what a
+    // long log or a large preview costs.
+    ui->mLog->setUndoRedoEnabled(false);
+    ui->mXML->setUndoRedoEnabled(false);
     move(357, 170);
     for (ImageView* image : {ui->Image1, ui->Image2, ui->Image3})
         image->SetPicture(WizardPicture());
