@@ -137,8 +137,10 @@ protected:
 
     // kvx-import with a terminal as standard input, into which `typed` is typed at once
     // (the terminal holds it until the program reads), and files as standard output and
-    // error, as a user at a terminal who keeps the log.
-    Result RunAtTerminal(const std::vector<std::string>& args, const std::string& typed) {
+    // error, as a user at a terminal who keeps the log; or with standard error on the
+    // terminal too, whose output (the echo included) is then the result's err.
+    Result RunAtTerminal(const std::vector<std::string>& args, const std::string& typed,
+                         bool errorsAtTerminal = false) {
         fs::path out = dir_ / "stdout", err = dir_ / "stderr";
         std::vector<std::string> argv{KVX_IMPORT};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -150,9 +152,9 @@ protected:
         pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
         if (pid == 0) {
             int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(o, 1);
-            ::dup2(e, 2);
+            if (!errorsAtTerminal)
+                ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
             ::execv(KVX_IMPORT, raw.data());
             ::_exit(127);
         }
@@ -163,6 +165,19 @@ protected:
         }
         EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string shown;
+        // The terminal echoes what was typed; read it so that nothing ever blocks.
+        auto readTerminal = [&] {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0 || (p.revents & POLLIN) == 0)
+                return false;
+            char echo[256];
+            const ssize_t n = ::read(master, echo, sizeof echo);
+            if (n <= 0)
+                return false;
+            shown.append(echo, static_cast<std::size_t>(n));
+            return true;
+        };
         int status = 0;
         for (;;) {
             if (::waitpid(pid, &status, WNOHANG) == pid)
@@ -173,18 +188,14 @@ protected:
                 ADD_FAILURE() << "kvx-import did not end";
                 break;
             }
-            // The terminal echoes what was typed; read it so that nothing ever blocks.
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN) != 0) {
-                char echo[256];
-                if (::read(master, echo, sizeof echo) < 0)
-                    ::usleep(20000);
-            }
+            readTerminal();
+        }
+        while (readTerminal()) {
         }
         ::close(master);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = ReadFile(out);
-        r.err = ReadFile(err);
+        r.err = errorsAtTerminal ? shown : ReadFile(err);
         return r;
     }
 
@@ -518,6 +529,25 @@ TEST_F(KvxImport, TellsWhatBecameOfTheRun) {
     EXPECT_EQ(missing.err, "kvx-import: Cannot create file \"" + (dir_ / "absent" / "CONTACTS.XML").string() +
                                "\". No such file or directory\n");
     EXPECT_EQ(missing.out, "");
+}
+
+// While the data files open, a terminal shows which one is read, and the line is wiped
+// before anything else; where standard error is no terminal nothing of it is written.
+TEST_F(KvxImport, ShowsTheReadingOnATerminalOnly) {
+    const std::vector<std::string> pst = Pst("two-stores.store");
+    ASSERT_EQ(pst.size(), 2u);
+    Result shown = RunAtTerminal(With({"--list-folders"}, pst), "", true);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    for (const std::string& file : pst) {
+        const std::string reading = "\r  Reading " + fs::path(file).filename().string();
+        EXPECT_NE(shown.err.find(reading), std::string::npos) << shown.err;
+    }
+    EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\x1b[K") << shown.err;
+    EXPECT_EQ(Lines(ReadFile(dir_ / "stdout")).size(), 3u);
+
+    Result quiet = Run(With({"--list-folders"}, pst));
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err.find("Reading"), std::string::npos) << quiet.err;
 }
 
 TEST_F(KvxImport, OverwriteQuestionAtTheTerminal) {

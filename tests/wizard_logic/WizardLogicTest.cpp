@@ -24,8 +24,10 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 namespace wizard {
@@ -80,9 +82,17 @@ public:
     void SetProcessEnabled(bool on) override { ProcessEnabled = on; }
     void ClearLog() override { Log.clear(); }
     void AddLogLine(const std::string& ansi) override { Log.push_back(ansi); }
-    void ShowXml(const std::vector<std::string>& ansiLines) override { Xml = ansiLines; }
+    void ShowXml(const std::vector<std::string>& ansiLines) override {
+        Xml = ansiLines;
+        XmlParts = {ansiLines.size()};
+        if (OnXmlPart)
+            OnXmlPart();
+    }
     void AppendXml(const std::vector<std::string>& ansiLines) override {
         Xml.insert(Xml.end(), ansiLines.begin(), ansiLines.end());
+        XmlParts.push_back(ansiLines.size());
+        if (OnXmlPart)
+            OnXmlPart();
     }
     // Tasks wait here until the test runs them, as a window's event loop would.
     void Post(std::function<void()> task) override {
@@ -155,6 +165,9 @@ public:
     bool ProcessEnabled = false;
     std::vector<std::string> Log;
     std::vector<std::string> Xml;
+    // The lines of each part of the preview as it arrived, and what showing one costs.
+    std::vector<std::size_t> XmlParts;
+    std::function<void()> OnXmlPart;
     std::vector<Box> Boxes;
     std::vector<std::size_t> LogWhenBoxShown;
     kvxtest::ScriptedAnswers<ModalResult> YesNo;
@@ -679,6 +692,84 @@ TEST(WizardLogicBeside, ALargePreviewArrivesInPartsWhole) {
             EXPECT_EQ(w.view.Xml, whole);
     }
     EXPECT_GT(whole.size(), 8192u); // three parts at least
+}
+
+// The parts follow what the text control takes: smaller while each costs it long, larger
+// while each costs it nothing, within bounds.
+TEST(WizardLogicBeside, PreviewPartsFollowTheTextControlsPace) {
+    for (const bool slow : {true, false}) {
+        SCOPED_TRACE(slow ? "slow" : "fast");
+        Wizard w(ManyContactsStore(2500), {}, true);
+        w.GoTo(Page::Process);
+        w.TickViewXml();
+        // Only the first parts are slow, so that the test stays short.
+        w.view.OnXmlPart = [&w, slow] {
+            if (slow && w.view.XmlParts.size() <= 3)
+                std::this_thread::sleep_for(60ms);
+        };
+        w.GoTo(Page::Preview);
+        const std::vector<std::size_t>& parts = w.view.XmlParts;
+        ASSERT_GE(parts.size(), 3u);
+        if (slow) {
+            EXPECT_LT(parts[1], parts[0]);
+            EXPECT_LT(parts[2], parts[1]);
+        } else {
+            EXPECT_GT(parts[1], parts[0]);
+        }
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) // the last part is what remains
+            EXPECT_GE(parts[i], 100u);
+    }
+}
+
+// Tasks posted faster than the window's thread runs them keep their order and leave the
+// window turns of its own in between, instead of holding it until the last has run.
+TEST(WindowThread, TasksTakeTurnsOfTheWindowsLoopInOrder) {
+    std::deque<std::function<void()>> turns; // each entry: one turn of the window's loop
+    std::mutex turnsLock;
+    const WindowThread window([&](std::function<void()> task) {
+        std::lock_guard<std::mutex> hold(turnsLock);
+        turns.push_back(std::move(task));
+    });
+    auto runTurn = [&] {
+        std::function<void()> turn;
+        {
+            std::lock_guard<std::mutex> hold(turnsLock);
+            if (turns.empty())
+                return false;
+            turn = std::move(turns.front());
+            turns.pop_front();
+        }
+        turn();
+        return true;
+    };
+    std::vector<int> ran;
+    std::thread work([&] {
+        for (int i = 0; i < 20; ++i)
+            window.Post([&ran, i] {
+                std::this_thread::sleep_for(5ms);
+                ran.push_back(i);
+            });
+    });
+    work.join();
+    // A toolkit may run all that waits at one turn: what waits for it is one turn of ours.
+    EXPECT_EQ(turns.size(), 1u);
+    int turnsTaken = 0;
+    while (runTurn())
+        ++turnsTaken;
+    std::vector<int> expected(20);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(ran, expected);
+    EXPECT_GE(turnsTaken, 2); // 100 ms of tasks
+
+    // A task that throws leaves the ones after it to the next turn.
+    ran.clear();
+    window.Post([&ran] { ran.push_back(1); });
+    window.Post([] { throw std::runtime_error("task failed"); });
+    window.Post([&ran] { ran.push_back(3); });
+    EXPECT_THROW(runTurn(), std::runtime_error);
+    EXPECT_TRUE(runTurn());
+    EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+    EXPECT_FALSE(runTurn());
 }
 
 } // namespace
