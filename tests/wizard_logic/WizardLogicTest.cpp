@@ -694,8 +694,8 @@ TEST(WizardLogicBeside, ALargePreviewArrivesInPartsWhole) {
     EXPECT_GT(whole.size(), 8192u); // three parts at least
 }
 
-// The parts follow what the text control takes: smaller while each costs it long, larger
-// while each costs it nothing, within bounds.
+// The parts grow while each costs the text control little, and stay at their first size
+// while each costs it long.
 TEST(WizardLogicBeside, PreviewPartsFollowTheTextControlsPace) {
     for (const bool slow : {true, false}) {
         SCOPED_TRACE(slow ? "slow" : "fast");
@@ -709,15 +709,12 @@ TEST(WizardLogicBeside, PreviewPartsFollowTheTextControlsPace) {
         };
         w.GoTo(Page::Preview);
         const std::vector<std::size_t>& parts = w.view.XmlParts;
-        ASSERT_GE(parts.size(), 3u);
-        if (slow) {
-            EXPECT_LT(parts[1], parts[0]);
-            EXPECT_LT(parts[2], parts[1]);
-        } else {
+        ASSERT_GE(parts.size(), slow ? 4u : 2u);
+        if (slow)
+            EXPECT_EQ(std::vector<std::size_t>(parts.begin(), parts.begin() + 4),
+                      std::vector<std::size_t>(4, parts[0]));
+        else
             EXPECT_GT(parts[1], parts[0]);
-        }
-        for (std::size_t i = 0; i + 1 < parts.size(); ++i) // the last part is what remains
-            EXPECT_GE(parts[i], 100u);
     }
 }
 

@@ -26,9 +26,11 @@ constexpr std::chrono::milliseconds kShowInterval{100};
 // thousand lines take it a few milliseconds, ten thousand far more than a turn may.
 constexpr std::size_t kShowLines = 1000;
 // What one part of the preview may take the text control to show, and the bounds of a
-// part's lines.
+// part's lines. Never fewer than kShowLines: an edit control that copies or measures its
+// whole text at every insertion costs as much for a small part as for a large one, and
+// smaller parts would only mean more of them.
 constexpr std::chrono::milliseconds kPartTime{15};
-constexpr std::size_t kFewestPartLines = 100;
+constexpr std::size_t kFewestPartLines = kShowLines;
 constexpr std::size_t kMostPartLines = 20000;
 
 bool IsFolder(const fs::path& path) {
@@ -500,8 +502,11 @@ void WizardLogic::ReportWarnings() {
     if (warnings.empty())
         return;
     std::string text;
-    for (const std::string& warning : warnings)
-        text += (text.empty() ? "" : "\n") + outlook::MessageToUtf8(warning);
+    for (const std::string& warning : warnings) {
+        if (!text.empty())
+            text += '\n';
+        text += outlook::MessageToUtf8(warning);
+    }
     view_.MessageBox(text, kApplicationTitle, MsgIcon::Warning, MsgButtons::Ok);
 }
 
