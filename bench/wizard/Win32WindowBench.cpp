@@ -139,6 +139,7 @@ private:
 struct Figure {
     double Ms = 0;
     UINT Message = 0;
+    bool Ended = true;
 };
 
 struct Figures {
@@ -146,22 +147,31 @@ struct Figures {
     double ImportWallMs = 0;
 };
 
+// How far through the window a pass goes.
+enum class Pass { Open, PreviewAndSave, SaveOnly };
+
 void Click(TForm1& form, const char* name) {
     SendMessageW(form.Control(name), BM_CLICK, 0, 0);
 }
 
-// Clicks the control and runs the window until the step that the click starts has ended.
-Figure Step(TForm1& form, Pump& pump, const char* control, const char* step) {
+// Clicks the control and runs the window until the step that the click starts has ended,
+// or for 10 minutes, after which the figure is what the step has shown so far.
+Figure Step(TForm1& form, Pump& pump, const char* control) {
     pump.Arm();
     Click(form, control);
-    if (!pump.Until([&form] { return !form.Logic().Working(); }, kStepDeadline))
-        throw std::runtime_error(std::string(step) + " did not end within 10 minutes");
+    const bool ended = pump.Until([&form] { return !form.Logic().Working(); }, kStepDeadline);
     const double ms = pump.StopMs();
-    return {ms, pump.LongestMessage()};
+    return {ms, pump.LongestMessage(), ended};
 }
 
-// Through the window from the first page to the saved file, or to the folders page only.
-Figures RunWindow(const fs::path& file, const fs::path& saveFolder, bool whole) {
+void MustEnd(const Figure& f, const char* step) {
+    if (!f.Ended)
+        throw std::runtime_error(std::string(step) + " did not end within 10 minutes");
+}
+
+// Through the window from the first page to the folders page, or on to the saved file with
+// or without the preview. A preview that does not end leaves the save unmeasured.
+Figures RunWindow(const fs::path& file, const fs::path& saveFolder, Pass pass) {
     Figures f;
     ForwardDialogs dialogs(saveFolder.native());
     std::unique_ptr<outlook::OutlookApplication> outlook = outlook::files::MakeDataFileApplication({file});
@@ -172,23 +182,32 @@ Figures RunWindow(const fs::path& file, const fs::path& saveFolder, bool whole) 
     Pump pump;
     pump.Settle();
     Click(form, "btnNext"); // the target page
-    f.Open = Step(form, pump, "btnNext", "the data file's opening");
-    if (whole) {
+    f.Open = Step(form, pump, "btnNext");
+    MustEnd(f.Open, "the data file's opening");
+    if (pass != Pass::Open) {
         Click(form, "btnNext"); // preferences
         Click(form, "btnNext"); // process
         const auto start = Clock::now();
-        f.Import = Step(form, pump, "btnProcess", "the import");
+        f.Import = Step(form, pump, "btnProcess");
         f.ImportWallMs = Ms(Clock::now() - start);
-        if (SendMessageW(form.Control("cbViewXML"), BM_GETCHECK, 0, 0) != BST_CHECKED)
+        MustEnd(f.Import, "the import");
+        const bool previewing = pass == Pass::PreviewAndSave;
+        if ((SendMessageW(form.Control("cbViewXML"), BM_GETCHECK, 0, 0) == BST_CHECKED) != previewing)
             Click(form, "cbViewXML");
-        f.Preview = Step(form, pump, "btnNext", "the preview");
-        Click(form, "btnNext"); // the save page
-        f.Save = Step(form, pump, "btnNext", "the save");
-        if (form.CurrentPage() != wizard::Page::Finished)
-            std::fprintf(stderr, "the save did not finish\n");
+        if (previewing)
+            f.Preview = Step(form, pump, "btnNext");
+        if (f.Preview.Ended) {
+            Click(form, "btnNext"); // the save page
+            f.Save = Step(form, pump, "btnNext");
+            MustEnd(f.Save, "the save");
+            if (form.CurrentPage() != wizard::Page::Finished)
+                std::fprintf(stderr, "the save did not finish\n");
+        }
     }
     SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
-    pump.Settle();
+    // A preview still being shown goes with the window, unshown.
+    if (!form.Logic().Working())
+        pump.Settle();
     return f;
 }
 
@@ -284,16 +303,21 @@ int Run() {
     bench::WriteCards(cards, kContacts);
     bench::WriteMailStore(mails.string(), kMails);
 
-    const Figures mail = RunWindow(mails, dir / "saved", false);
-    const Figures run = RunWindow(cards, dir / "saved", true);
+    const Figures mail = RunWindow(mails, dir / "saved", Pass::Open);
+    Figures run = RunWindow(cards, dir / "saved", Pass::PreviewAndSave);
+    // The save is measured all the same, in a pass that shows no preview.
+    if (!run.Preview.Ended)
+        run.Save = RunWindow(cards, dir / "saved", Pass::SaveOnly).Save;
     // The peer: the command line over the same file, from the same disk cache.
     const double cli = KvxImportMs(cards, dir / "cli", dir / "cli-errors.txt");
 
     std::printf("The Win32 window under Wine: longest time its message loop did not run (target: at most 100 ms)\n");
     std::printf("  opening %d mails beside %d contacts  %8.1f ms\n", kMails, bench::kMailContacts, mail.Open.Ms);
     std::printf("  importing %d contacts               %8.1f ms\n", kContacts, run.Import.Ms);
-    std::printf("  showing their preview                  %8.1f ms\n", run.Preview.Ms);
-    std::printf("  saving them                            %8.1f ms\n", run.Save.Ms);
+    std::printf("  showing their preview                  %8.1f ms%s\n", run.Preview.Ms,
+                run.Preview.Ended ? "" : " (in 10 minutes: the preview did not end)");
+    std::printf("  saving them                            %8.1f ms%s\n", run.Save.Ms,
+                run.Preview.Ended ? "" : " (without the preview)");
     std::printf("Import of %d contacts: window %.0f ms, kvx-import %.0f ms, ratio %.2f (target: at most 1.5)\n",
                 kContacts, run.ImportWallMs, cli, run.ImportWallMs / cli);
     std::fflush(stdout);
