@@ -8,7 +8,7 @@ CCACHE := $(shell command -v ccache 2> /dev/null)
 export CCACHE_BASEDIR ?= $(abspath ..)
 CMAKE_CONFIGURE = cmake -S . -G "Unix Makefiles" -Wno-dev $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 
-.PHONY: all deps test format-check test-native test-windows run install package package-check bench fuzz screenshots screenshots-windows windows-package format clean
+.PHONY: all deps test format-check test-native test-windows run install package package-check bench bench-windows fuzz screenshots screenshots-windows windows-package format clean
 
 all: test
 
@@ -71,6 +71,12 @@ bench: deps
 	$(CMAKE_CONFIGURE) -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKVX_BUILD_TESTS=OFF -DKVX_BUILD_BENCH=ON
 	cmake --build $(BUILD)/bench -j$(JOBS)
 	@for b in $(BUILD)/bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@$(MAKE) --no-print-directory bench-windows
+
+# The Win32 window's benchmark, cross-built and run under Wine; ICU and libcsv for mingw come
+# from the Windows test build's folder.
+bench-windows: deps
+	JOBS=$(JOBS) scripts/bench-windows.sh $(BUILD)/windows-bench $(BUILD)/windows
 
 # The card readers (fuzz-cards), the contacts reader, then the data-file reader, seeded
 # with the shared real files (where present) and stores written from the sample description.

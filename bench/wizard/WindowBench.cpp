@@ -5,6 +5,7 @@
 // against kvx-import's on the same file, run in the same process's lifetime.
 //
 // A plain program, not a Google Benchmark: each figure is one pass through the window.
+#include "Cards.h"
 #include "ForwardShell.h"
 #include "MailStore.h"
 #include "wizard/logic/WorkBeside.h"
@@ -23,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,14 +66,6 @@ private:
     Clock::time_point last_;
     Clock::duration longest_{};
 };
-
-void WriteCards(const fs::path& path) {
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < kContacts; ++i)
-        out << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person Number " << i << "\r\nN:Number " << i
-            << ";Person;;;\r\nEMAIL;TYPE=INTERNET:person" << i << "@example.com\r\nTEL;TYPE=HOME:+1 555 " << i
-            << "\r\nADR;TYPE=HOME:;;Street " << i << ";Springfield;IL;62701;USA\r\nEND:VCARD\r\n";
-}
 
 bool WaitIdle(wizard::TForm1& form) {
     return QTest::qWaitFor([&] { return !form.Logic().Working(); }, 600000);
@@ -155,7 +147,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir / "cli");
     const fs::path cards = dir / "contacts.vcf";
     const fs::path mails = dir / "mail.pst";
-    WriteCards(cards);
+    bench::WriteCards(cards, kContacts);
     bench::WriteMailStore(mails.string(), kMails);
 
     const Figures mail = RunWindow(mails, dir / "saved", false);
