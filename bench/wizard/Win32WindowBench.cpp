@@ -6,8 +6,7 @@
 //
 // The same inputs and figures as the Qt window's benchmark (WindowBench.cpp). A plain
 // program: each figure is one pass through the window.
-#include "Cards.h"
-#include "MailStore.h"
+#include "WindowInputs.h"
 #include "wizard/logic/WorkBeside.h"
 #include "wizard/win32/Unit1.h"
 
@@ -37,8 +36,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using wizard::win32::TForm1;
 
-constexpr int kContacts = 100000;
-constexpr int kMails = 100000;
+constexpr int kContacts = bench::kWindowContacts;
+constexpr int kMails = bench::kWindowMails;
 constexpr double kTargetMs = 100;
 // As long as the Qt benchmark waits for a step.
 constexpr auto kStepDeadline = std::chrono::minutes(10);
@@ -295,21 +294,15 @@ int Run() {
     // As the program starts.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
-    const fs::path dir = fs::temp_directory_path() / ("kvx-window-bench-" + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(dir / "saved");
-    fs::create_directories(dir / "cli");
-    const fs::path cards = dir / "contacts.vcf";
-    const fs::path mails = dir / "mail.pst";
-    bench::WriteCards(cards, kContacts);
-    bench::WriteMailStore(mails.string(), kMails);
+    const bench::WindowInputs in(GetCurrentProcessId());
 
-    const Figures mail = RunWindow(mails, dir / "saved", Pass::Open);
-    Figures run = RunWindow(cards, dir / "saved", Pass::PreviewAndSave);
+    const Figures mail = RunWindow(in.Mails, in.Saved, Pass::Open);
+    Figures run = RunWindow(in.Cards, in.Saved, Pass::PreviewAndSave);
     // The save is measured all the same, in a pass that shows no preview.
     if (!run.Preview.Ended)
-        run.Save = RunWindow(cards, dir / "saved", Pass::SaveOnly).Save;
+        run.Save = RunWindow(in.Cards, in.Saved, Pass::SaveOnly).Save;
     // The peer: the command line over the same file, from the same disk cache.
-    const double cli = KvxImportMs(cards, dir / "cli", dir / "cli-errors.txt");
+    const double cli = KvxImportMs(in.Cards, in.Cli, in.Dir / "cli-errors.txt");
 
     std::printf("The Win32 window under Wine: longest time its message loop did not run (target: at most 100 ms)\n");
     std::printf("  opening %d mails beside %d contacts  %8.1f ms\n", kMails, bench::kMailContacts, mail.Open.Ms);
@@ -325,8 +318,6 @@ int Run() {
     Explain("importing", run.Import);
     Explain("preview", run.Preview);
     Explain("saving", run.Save);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return 0;
 }
 

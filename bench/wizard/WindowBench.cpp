@@ -5,9 +5,8 @@
 // against kvx-import's on the same file, run in the same process's lifetime.
 //
 // A plain program, not a Google Benchmark: each figure is one pass through the window.
-#include "Cards.h"
 #include "ForwardShell.h"
-#include "MailStore.h"
+#include "WindowInputs.h"
 #include "wizard/logic/WorkBeside.h"
 #include "wizard/qt/LargeBlocks.h"
 #include "wizard/qt/Unit1.h"
@@ -33,8 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kContacts = 100000;
-constexpr int kMails = 100000;
+constexpr int kContacts = bench::kWindowContacts;
+constexpr int kMails = bench::kWindowMails;
 
 // The longest wait between two turns of the event loop while armed: a timer due at every
 // turn notes each turn's time.
@@ -142,18 +141,12 @@ int main(int argc, char** argv) {
     wizard::MapLargeBlocks();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const fs::path dir = fs::temp_directory_path() / ("kvx-window-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir / "saved");
-    fs::create_directories(dir / "cli");
-    const fs::path cards = dir / "contacts.vcf";
-    const fs::path mails = dir / "mail.pst";
-    bench::WriteCards(cards, kContacts);
-    bench::WriteMailStore(mails.string(), kMails);
+    const bench::WindowInputs in(static_cast<unsigned long>(getpid()));
 
-    const Figures mail = RunWindow(mails, dir / "saved", false);
-    const Figures run = RunWindow(cards, dir / "saved", true);
+    const Figures mail = RunWindow(in.Mails, in.Saved, false);
+    const Figures run = RunWindow(in.Cards, in.Saved, true);
     // The peer: the command line over the same file, from the same disk cache.
-    const double cli = KvxImportMs(cards, dir / "cli");
+    const double cli = KvxImportMs(in.Cards, in.Cli);
 
     std::printf("Longest time the window's event loop did not run (target: at most 100 ms)\n");
     std::printf("  opening %d mails beside %d contacts  %8.1f ms\n", kMails, bench::kMailContacts, mail.Open);
@@ -162,7 +155,5 @@ int main(int argc, char** argv) {
     std::printf("  saving them                            %8.1f ms\n", run.Save);
     std::printf("Import of %d contacts: window %.0f ms, kvx-import %.0f ms, ratio %.2f (target: at most 1.5)\n",
                 kContacts, run.ImportWallMs, cli, run.ImportWallMs / cli);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return 0;
 }

@@ -4,9 +4,14 @@
 // are copied from the windows as they show there.
 #include "Win32Harness.h"
 
+#include "outlook/ReadingWatch.h"
+
 #include <wincodec.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -120,6 +125,25 @@ int wmain(int argc, wchar_t** argv) {
         SetWindowTextW(w.form.frmAbout().Control("lblVersion"), L"Version 0.2.1");
         shoot(w.form.frmAbout().Handle(), L"dialog-about");
         ShowWindow(w.form.frmAbout().Handle(), SW_HIDE);
+    }
+    {
+        // Page 2 while a large data file opens beside the window.
+        wizard::win32::test::Win32Harness w{wizard::win32::test::Win32Harness::Beside{}};
+        std::atomic<bool> opened{false};
+        w.outlook.OnCall([&opened](const std::string& member, int) {
+            if (member != "Application.Connect")
+                return;
+            outlook::ReportReading("C:\\Users\\Ann\\Documents\\Outlook Files\\Outlook.pst", 48213);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!opened && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        w.GoTo(Page::Target);
+        w.Click("btnNext");
+        w.PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        shoot(w.form.Handle(), L"page2-reading");
+        opened = true;
+        w.Settle();
     }
     {
         wizard::win32::test::Win32Harness w;

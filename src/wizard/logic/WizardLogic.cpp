@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace wizard {
 
@@ -52,6 +53,34 @@ fs::path FolderOfFile(const fs::path& fileName) {
     const std::size_t last = name.find_last_of(separators);
     return last == fs::path::string_type::npos ? fs::path() : fs::path(name.substr(0, last + 1));
 }
+
+// What the readers report while the data files open. One showing waits on the window's
+// thread at a time and shows the latest, so a fast reader costs no more showings than the
+// window can take.
+class LatestReading {
+public:
+    // From the reading thread; true when no showing waits yet, so one is to be posted.
+    bool Note(const fs::path& file, std::uint64_t done) {
+        std::lock_guard<std::mutex> hold(lock_);
+        file_ = file;
+        done_ = done;
+        const bool post = !posted_;
+        posted_ = true;
+        return post;
+    }
+    // On the window's thread: the file (UTF-8) and count to show.
+    std::pair<std::string, std::uint64_t> Take() {
+        std::lock_guard<std::mutex> hold(lock_);
+        posted_ = false;
+        return {platform::Utf8Of(file_), done_};
+    }
+
+private:
+    std::mutex lock_;
+    fs::path file_;
+    std::uint64_t done_ = 0;
+    bool posted_ = false;
+};
 
 } // namespace
 
@@ -413,46 +442,25 @@ void WizardLogic::EnterFoldersPage() {
     folders_.Begin();
     view_.SetPrevEnabled(false);
     view_.ShowReading({}, 0);
-    // What the readers report: one showing waits on the window's thread at a time and
-    // shows the latest, so a fast reader costs no more showings than the window can take.
-    struct Reading {
-        std::mutex Lock;
-        fs::path File;
-        std::uint64_t Done = 0;
-        bool Posted = false;
-    };
-    auto reading = std::make_shared<Reading>();
+    auto reading = std::make_shared<LatestReading>();
     auto found = std::make_shared<outlook::ContactFolderList>();
     StartWork(
         Work::Opening,
         [this, reading, found](const std::shared_ptr<std::atomic<bool>>& stop) {
-            const outlook::ReadingWatch watch{[this, reading](const fs::path& file, std::uint64_t done) {
-                                                  {
-                                                      std::lock_guard<std::mutex> hold(reading->Lock);
-                                                      reading->File = file;
-                                                      reading->Done = done;
-                                                      if (reading->Posted)
-                                                          return;
-                                                      reading->Posted = true;
-                                                  }
-                                                  auto show = [this, reading] {
-                                                      std::string shownFile;
-                                                      std::uint64_t shownDone = 0;
-                                                      {
-                                                          std::lock_guard<std::mutex> again(reading->Lock);
-                                                          reading->Posted = false;
-                                                          shownFile = platform::Utf8Of(reading->File);
-                                                          shownDone = reading->Done;
-                                                      }
-                                                      if (work_ == Work::Opening)
-                                                          view_.ShowReading(shownFile, shownDone);
-                                                  };
-                                                  if (window_.IsCurrent())
-                                                      show();
-                                                  else
-                                                      PostToLogic(show);
-                                              },
-                                              stop.get()};
+            auto report = [this, reading](const fs::path& file, std::uint64_t done) {
+                if (!reading->Note(file, done))
+                    return;
+                auto show = [this, reading] {
+                    const auto [shownFile, shownDone] = reading->Take();
+                    if (work_ == Work::Opening)
+                        view_.ShowReading(shownFile, shownDone);
+                };
+                if (window_.IsCurrent())
+                    show();
+                else
+                    PostToLogic(show);
+            };
+            const outlook::ReadingWatch watch{report, stop.get()};
             const outlook::WatchedReading watched(watch);
             *found = folders_.Open();
         },

@@ -133,7 +133,15 @@ LRESULT TForm1::OnNotify(const ControlDef& row, NMHDR& header) {
     return 0;
 }
 
-bool TForm1::OnMessage(UINT message, WPARAM, LPARAM, INT_PTR& result) {
+bool TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) {
+    // The reading's text lies on the empty tree, so it takes the tree's colours.
+    if (message == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(lParam) == readingText_) {
+        const auto dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        result = reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
+        return true;
+    }
     if (message == kRunPosted) {
         RunPosted();
         result = TRUE;
