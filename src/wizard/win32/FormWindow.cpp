@@ -1,5 +1,6 @@
 #include "wizard/win32/FormWindow.h"
 
+#include "wizard/win32/LineView.h"
 #include "wizard/win32/Win32Text.h"
 
 #include <commctrl.h>
@@ -123,6 +124,11 @@ void FormWindow::CreateControls() {
         } else if (Is(row, "QLineEdit")) {
             cls = WC_EDITW;
             style |= WS_TABSTOP | ES_AUTOHSCROLL;
+            exStyle |= WS_EX_CLIENTEDGE;
+        } else if (Is(row, "QPlainTextEdit") && row.ReadOnly) {
+            // The log and the preview hold far more lines than the edit control takes in time.
+            cls = LineView::ClassName();
+            style |= WS_TABSTOP | WS_VSCROLL | (row.NoLineWrap ? LineView::kNoWrap | WS_HSCROLL : 0);
             exStyle |= WS_EX_CLIENTEDGE;
         } else if (Is(row, "QPlainTextEdit")) {
             cls = WC_EDITW;

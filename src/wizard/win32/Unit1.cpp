@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 
 namespace wizard::win32 {
 
@@ -27,9 +28,6 @@ bool Named(const ControlDef& row, const char* name) {
 TForm1::TForm1(Win32Dialogs& dialogs, outlook::OutlookApplication& outlookApplication, std::wstring homepage,
                PspLocator psp, std::unique_ptr<WorkRunner> runner)
     : FormWindow(kTForm1, nullptr, true), dialogs_(dialogs), tree_(Control("jvtvFoldersTree")) {
-    // The log and the preview hold more than the edit control's default 30,000 characters.
-    SendMessageW(Control("mLog"), EM_SETLIMITTEXT, 0, 0);
-    SendMessageW(Control("mXML"), EM_SETLIMITTEXT, 0, 0);
     // The first page shows no header band; hidden before anything is drawn, the band's
     // empty labels never flash over the page.
     SetHeaderVisible(false);
@@ -394,43 +392,10 @@ void TForm1::AddLogLine(const std::string& ansi) {
     AddLogLines({ansi});
 }
 
-namespace {
-
-// Appends text at the end of a multi-line edit control in one replacement. follow: the
-// view and the caret go to the end; else they stay where the user left them.
-void AppendToEdit(HWND edit, const std::wstring& text, bool follow) {
-    DWORD start = 0, end = 0;
-    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const LRESULT firstLine = SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
-    const int length = GetWindowTextLengthW(edit);
-    SendMessageW(edit, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
-    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    if (follow) {
-        const int total = GetWindowTextLengthW(edit);
-        SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(total), total);
-    } else {
-        SendMessageW(edit, EM_SETSEL, start, static_cast<LPARAM>(end));
-        SendMessageW(edit, EM_LINESCROLL, 0, firstLine - SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
-    }
-    SendMessageW(edit, WM_SETREDRAW, TRUE, 0);
-    if (follow)
-        SendMessageW(edit, EM_SCROLLCARET, 0, 0);
-    InvalidateRect(edit, nullptr, TRUE);
-}
-
-} // namespace
-
 void TForm1::AddLogLines(const std::vector<std::string>& ansiLines) {
     if (ansiLines.empty())
         return;
-    const HWND log = Control("mLog");
-    // Like a console, the log follows its end unless the user has scrolled up to read.
-    SCROLLINFO bar{};
-    bar.cbSize = sizeof bar;
-    bar.fMask = SIF_ALL;
-    const bool follow =
-        !GetScrollInfo(log, SB_VERT, &bar) || bar.nPos + static_cast<int>(bar.nPage) > bar.nMax || bar.nPage == 0;
+    LineView& log = View("mLog");
     std::wstring text;
     for (const std::string& ansi : ansiLines) {
         if (logLineCount_ > 0)
@@ -438,22 +403,16 @@ void TForm1::AddLogLines(const std::vector<std::string>& ansiLines) {
         text += FromAnsi(ansi);
         ++logLineCount_;
     }
-    AppendToEdit(log, text, follow);
+    // Like a console, the log follows its end unless the user has scrolled up to read.
+    log.Append(text, log.ShowsEnd());
 }
 
 std::vector<std::wstring> TForm1::LogLines() const {
     std::vector<std::wstring> lines;
-    if (logLineCount_ == 0)
-        return lines;
-    const std::wstring text = Text(Control("mLog"));
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t br = text.find(L"\r\n", pos);
-        lines.push_back(text.substr(pos, br == std::wstring::npos ? std::wstring::npos : br - pos));
-        if (br == std::wstring::npos)
-            return lines;
-        pos = br + 2;
-    }
+    const LineView& log = View("mLog");
+    for (std::size_t i = 0; logLineCount_ > 0 && i < log.LineCount(); ++i)
+        lines.emplace_back(log.Line(i));
+    return lines;
 }
 
 void TForm1::ShowXml(const std::vector<std::string>& ansiLines) {
@@ -468,7 +427,14 @@ void TForm1::AppendXml(const std::vector<std::string>& ansiLines) {
     for (const std::string& line : ansiLines)
         text += L"\r\n" + FromAnsi(line);
     // The view stays where the user reads.
-    AppendToEdit(Control("mXML"), text, false);
+    View("mXML").Append(text, false);
+}
+
+LineView& TForm1::View(const char* name) const {
+    LineView* view = LineView::Of(Control(name));
+    if (view == nullptr)
+        throw std::logic_error(std::string(name) + " is no line view");
+    return *view;
 }
 
 ModalResult TForm1::MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) {

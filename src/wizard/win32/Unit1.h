@@ -7,6 +7,7 @@
 #include "wizard/logic/WizardLogic.h"
 #include "wizard/win32/ContactExistsDlg.h"
 #include "wizard/win32/FormWindow.h"
+#include "wizard/win32/LineView.h"
 #include "wizard/win32/TreeViewCheckTree.h"
 #include "wizard/win32/Win32Dialogs.h"
 
@@ -101,6 +102,8 @@ private:
     // Runs the tasks posted so far, in order, on the window's thread.
     void RunPosted();
     void PlaceReading();
+    // The log or the preview.
+    LineView& View(const char* name) const;
 
     Win32Dialogs& dialogs_;
     TreeViewCheckTree tree_;
