@@ -237,24 +237,30 @@ struct Handle {
 };
 
 // kvx-import.exe beside this program over the same file, from start to exit. Its log goes
-// to NUL (the window's log is no part of the measure), its errors to a file, shown when
-// it fails.
-double KvxImportMs(const fs::path& file, const fs::path& outFolder, const fs::path& errorFile) {
+// to a file, as a script keeps it (the window's log is no part of the measure), its errors
+// to another, shown when it fails. Not to NUL: kvx-import writes each line at once, and
+// each write to NUL is a round trip to Wine's server, which made the peer 30 times slower
+// under Wine than with a file and the ratio meaningless.
+double KvxImportMs(const fs::path& file, const fs::path& outFolder, const fs::path& logFile,
+                   const fs::path& errorFile) {
     const fs::path program = ProgramFolder() / "kvx-import.exe";
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                           OPEN_EXISTING, 0, nullptr));
+    Handle nul(
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
+    Handle log(CreateFileW(logFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
     Handle errors(CreateFileW(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (nul.h == INVALID_HANDLE_VALUE || errors.h == INVALID_HANDLE_VALUE)
-        throw std::runtime_error("NUL or " + errorFile.string() + " cannot be opened for kvx-import");
+    if (nul.h == INVALID_HANDLE_VALUE || log.h == INVALID_HANDLE_VALUE || errors.h == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("NUL, " + logFile.string() + " or " + errorFile.string() +
+                                 " cannot be opened for kvx-import");
     std::wstring line =
         L"\"" + program.native() + L"\" --force -o \"" + outFolder.native() + L"\" \"" + file.native() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nul.h;
-    startup.hStdOutput = nul.h;
+    startup.hStdOutput = log.h;
     startup.hStdError = errors.h;
     PROCESS_INFORMATION process{};
     const auto start = Clock::now();
@@ -302,7 +308,7 @@ int Run() {
     if (!run.Preview.Ended)
         run.Save = RunWindow(in.Cards, in.Saved, Pass::SaveOnly).Save;
     // The peer: the command line over the same file, from the same disk cache.
-    const double cli = KvxImportMs(in.Cards, in.Cli, in.Dir / "cli-errors.txt");
+    const double cli = KvxImportMs(in.Cards, in.Cli, in.Dir / "cli-log.txt", in.Dir / "cli-errors.txt");
 
     std::printf("The Win32 window under Wine: longest time its message loop did not run (target: at most 100 ms)\n");
     std::printf("  opening %d mails beside %d contacts  %8.1f ms\n", kMails, bench::kMailContacts, mail.Open.Ms);

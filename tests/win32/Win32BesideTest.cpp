@@ -133,7 +133,7 @@ TEST(Win32Beside, ARunOfManyContactsShowsItsLinesBeforeItEnds) {
     EXPECT_TRUE(w.Enabled("btnNext"));
 }
 
-// A preview far beyond the edit control's default limit arrives in parts and shows whole:
+// A preview of tens of thousands of lines arrives in parts and shows whole:
 // the document's text with the control's line breaks, nothing lost or doubled.
 TEST(Win32Beside, ALargePreviewShowsWhole) {
     Win32Harness w(Win32Harness::Beside{}, ManyContacts(18000));

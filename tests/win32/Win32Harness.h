@@ -193,7 +193,7 @@ public:
         s.ProcessEnabled = Enabled("btnProcess");
         for (const std::wstring& line : form.LogLines())
             s.Log.push_back(ToUtf8(line));
-        // The edit control breaks lines with CR LF.
+        // The preview breaks lines with CR LF, as the edit control does.
         for (const wchar_t c : Text("mXML"))
             if (c != L'\r')
                 s.Preview += ToUtf8(std::wstring(1, c));

@@ -27,7 +27,7 @@ constexpr std::chrono::milliseconds kShowInterval{100};
 // thousand lines take it a few milliseconds, ten thousand far more than a turn may.
 constexpr std::size_t kShowLines = 1000;
 // What one part of the preview may take the text control to show, and the bounds of a
-// part's lines. Never fewer than kShowLines: an edit control that copies or measures its
+// part's lines. Never fewer than kShowLines: a text control that copies or measures its
 // whole text at every insertion costs as much for a small part as for a large one, and
 // smaller parts would only mean more of them.
 constexpr std::chrono::milliseconds kPartTime{15};
