@@ -8,6 +8,7 @@
 
 #include <oleauto.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -23,6 +24,21 @@ inline std::wstring ExecutableFolder() {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     return Folder(std::wstring(path, length));
+}
+
+// CreateProcessW for a test's helper program. Under Wine, a start now and then fails with
+// ERROR_INTERNAL_ERROR when the new process dies while Wine sets it up (seen once in ten
+// runs of the whole suite, never alone): that start is tried again, twice at most, and
+// said on standard error. Any other failure is the test's.
+inline bool StartTestProcess(std::wstring& command, BOOL inherit, STARTUPINFOW& startup, PROCESS_INFORMATION& process) {
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup, &process))
+            return true;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3)
+            return false;
+        std::fprintf(stderr, "starting %ls failed as Wine sets it up; trying again\n", command.c_str());
+        Sleep(100);
+    }
 }
 
 // The hosted Outlook lives for the lifetime of the object.
@@ -45,8 +61,7 @@ public:
                                readyName + L" " + stopName + L" " + failures;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process_)) {
+        if (!StartTestProcess(command, FALSE, startup, process_)) {
             ADD_FAILURE() << "cannot start fake_outlook_host: " << GetLastError();
             return;
         }

@@ -80,7 +80,7 @@ Outcome RunProgram(const wchar_t* program, const std::wstring& arguments) {
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (kvxtest::StartTestProcess(command, TRUE, startup, process)) {
         EXPECT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0) << "the program did not end";
         GetExitCodeProcess(process.hProcess, &outcome.Status);
         CloseHandle(process.hProcess);
