@@ -69,6 +69,15 @@ public:
         ReleaseDC(hwnd, dc);
         return metrics.tmHeight;
     }
+    int TextWidth(const wchar_t* text) const {
+        const HDC dc = GetDC(hwnd);
+        const HGDIOBJ old = SelectObject(dc, font_);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
+        SelectObject(dc, old);
+        ReleaseDC(hwnd, dc);
+        return size.cx;
+    }
     int VisibleRows() const {
         RECT client{};
         GetClientRect(hwnd, &client);
@@ -257,6 +266,8 @@ TEST(Win32LineView, SelectsAndCopiesWithTheLineBreaks) {
     EXPECT_EQ(ClipboardText(), text);
 
     const int height = w.LineHeight();
+    // Inside "second", whatever the font.
+    const int kWordX = 2 + w.TextWidth(L"sec");
     SendMessageW(w.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, height / 2));
     SendMessageW(w.hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(290, height + height / 2));
     SendMessageW(w.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(290, height + height / 2));
@@ -267,6 +278,9 @@ TEST(Win32LineView, SelectsAndCopiesWithTheLineBreaks) {
     SendMessageW(w.hwnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(290, height * 2 + height / 2));
     SendMessageW(w.hwnd, WM_LBUTTONUP, 0, 0);
     EXPECT_EQ(w.Selection(), std::make_pair(DWORD{0}, static_cast<DWORD>(text.size())));
+    // A double click takes the word under it.
+    SendMessageW(w.hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(kWordX, height + height / 2));
+    EXPECT_EQ(w.Selection(), std::make_pair(DWORD{12}, DWORD{18}));
     SendMessageW(w.hwnd, EM_SETSEL, 6, 10);
     SendMessageW(w.hwnd, WM_COPY, 0, 0);
     EXPECT_EQ(ClipboardText(), L"line");

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <mutex>
 #include <stdexcept>
 
@@ -54,6 +56,7 @@ const wchar_t* LineView::ClassName() {
     std::call_once(registered, [] {
         WNDCLASSEXW cls{};
         cls.cbSize = sizeof cls;
+        cls.style = CS_DBLCLKS;
         cls.lpfnWndProc = &LineView::WindowProc;
         cls.hInstance = GetModuleHandleW(nullptr);
         cls.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32513)); // IDC_IBEAM, in its wide form
@@ -689,6 +692,21 @@ LRESULT LineView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         Select((wParam & MK_SHIFT) != 0 ? anchor_ : at, at);
         SetCapture(hwnd_);
         selecting_ = true;
+        return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+        // The word under the mouse, an address or a number whole.
+        const std::size_t at = OffsetAt(FontDC(hwnd_, font_), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        auto inWord = [this](std::size_t i) {
+            const wchar_t c = text_[i];
+            return iswalnum(c) || std::wcschr(L"@._-+", c) != nullptr;
+        };
+        std::size_t from = at, to = at;
+        while (from > 0 && inWord(from - 1))
+            --from;
+        while (to < text_.size() && inWord(to))
+            ++to;
+        Select(from, to);
         return 0;
     }
     case WM_MOUSEMOVE:
