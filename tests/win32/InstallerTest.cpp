@@ -24,7 +24,7 @@ long RunCommand(std::wstring command, DWORD milliseconds) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!kvxtest::StartTestProcess(command, FALSE, startup, process)) {
         ADD_FAILURE() << "cannot start the command: " << GetLastError();
         return -1;
     }

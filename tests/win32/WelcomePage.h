@@ -2,6 +2,8 @@
 // and expects the program to end by itself with status 0.
 #pragma once
 
+#include "StartTestProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -33,9 +35,7 @@ inline void ExpectWelcomePage(const std::wstring& program) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        << GetLastError();
+    ASSERT_TRUE(kvxtest::StartTestProcess(command, FALSE, startup, process)) << GetLastError();
     FoundWindow found{process.dwProcessId};
     // The window exists a moment before it is shown.
     for (int i = 0; i < 300 && (found.Window == nullptr || !IsWindowVisible(found.Window)); ++i) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -131,6 +132,44 @@ TEST(Win32Beside, ARunOfManyContactsShowsItsLinesBeforeItEnds) {
               kContacts);
     EXPECT_EQ(log.back(), L"   Click on 'Next'.");
     EXPECT_TRUE(w.Enabled("btnNext"));
+}
+
+// Work that posts its next part before the window has shown the last one: the window
+// still paints between the parts, and input that waits is taken before the next part.
+TEST(Win32Beside, TheWindowPaintsAndTakesInputWhileWorkAlwaysHasMore) {
+    Win32Harness w{Win32Harness::Beside{}};
+    const HWND window = w.form.Handle();
+    SetForegroundWindow(window);
+    w.PumpUntil([] { return false; }, 200ms);
+    constexpr int kParts = 60;
+    int shown = 0;
+    bool painted = false, keySeen = false;
+    std::function<void()> part = [&] {
+        ++shown;
+        painted = painted || GetUpdateRect(window, nullptr, FALSE) == FALSE;
+        keySeen = keySeen || (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+        if (shown == kParts / 3) {
+            INPUT press{};
+            press.type = INPUT_KEYBOARD;
+            press.ki.wVk = VK_SHIFT;
+            EXPECT_EQ(SendInput(1, &press, sizeof press), 1u);
+        }
+        std::this_thread::sleep_for(2ms);
+        if (shown < kParts)
+            w.form.Post(part);
+    };
+    InvalidateRect(window, nullptr, TRUE);
+    ASSERT_NE(GetUpdateRect(window, nullptr, FALSE), FALSE);
+    w.form.Post(part);
+    EXPECT_TRUE(w.PumpUntil([&] { return shown == kParts; }, 20s));
+    EXPECT_TRUE(painted) << "the window was not painted until the work ended";
+    EXPECT_TRUE(keySeen) << "a key pressed during the work waited for its end";
+    INPUT release{};
+    release.type = INPUT_KEYBOARD;
+    release.ki.wVk = VK_SHIFT;
+    release.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &release, sizeof release);
+    w.PumpUntil([] { return false; }, 100ms);
 }
 
 // A preview of tens of thousands of lines arrives in parts and shows whole:

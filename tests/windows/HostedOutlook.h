@@ -2,13 +2,14 @@
 // running Outlook, for tests that attach to it from this process or from a child.
 #pragma once
 
+#include "StartTestProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <oleauto.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -24,21 +25,6 @@ inline std::wstring ExecutableFolder() {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     return Folder(std::wstring(path, length));
-}
-
-// CreateProcessW for a test's helper program. Under Wine, a start now and then fails with
-// ERROR_INTERNAL_ERROR when the new process dies while Wine sets it up (seen once in ten
-// runs of the whole suite, never alone): that start is tried again, twice at most, and
-// said on standard error. Any other failure is the test's.
-inline bool StartTestProcess(std::wstring& command, BOOL inherit, STARTUPINFOW& startup, PROCESS_INFORMATION& process) {
-    for (int attempt = 1;; ++attempt) {
-        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup, &process))
-            return true;
-        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3)
-            return false;
-        std::fprintf(stderr, "starting %ls failed as Wine sets it up; trying again\n", command.c_str());
-        Sleep(100);
-    }
 }
 
 // The hosted Outlook lives for the lifetime of the object.

@@ -271,11 +271,20 @@ ReaderOutcome RunReader(const std::string& program, const std::vector<std::files
 
     Handle job(KillOnCloseJob());
     PROCESS_INFORMATION started{};
-    // Suspended until it is in the job, so nothing it starts escapes the job.
-    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup.StartupInfo, &started))
-        return Outcome(ReaderOutcome::Kind::NotStarted, SystemMessage(GetLastError()));
+    // Suspended until it is in the job, so nothing it starts escapes the job. Under Wine a
+    // start now and then fails with ERROR_INTERNAL_ERROR, the new process having died
+    // while Wine set it up (seen about once in ten runs of the test suite): that start is
+    // tried again, twice at most. Any other failure is final.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                           EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr,
+                           &startup.StartupInfo, &started))
+            break;
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 3)
+            return Outcome(ReaderOutcome::Kind::NotStarted, SystemMessage(error));
+        Sleep(50);
+    }
     Handle thread(started.hThread);
     // A job of ours may be refused (an older system inside a job of its own): the reader
     // is then ended by TerminateProcess alone.

@@ -18,6 +18,8 @@ namespace {
 constexpr UINT kTreeClicked = WM_APP + 1;
 // Posted when tasks wait in the window's queue (Post).
 constexpr UINT kRunPosted = WM_APP + 2;
+// Runs the waiting tasks after the input that came first.
+constexpr UINT_PTR kRunPostedTimer = 1;
 
 bool Named(const ControlDef& row, const char* name) {
     return std::strcmp(row.Name, name) == 0;
@@ -140,7 +142,19 @@ bool TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& resu
         result = reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
         return true;
     }
-    if (message == kRunPosted) {
+    if (message == kRunPosted || (message == WM_TIMER && wParam == kRunPostedTimer)) {
+        // The loop takes a posted message before input and painting, so work that always
+        // has more to show would leave the window unpainted and deaf to the user until it
+        // ended. Waiting input goes first (a timer's message comes after it), and the
+        // window paints what changed before the tasks run.
+        if (message == kRunPosted && HIWORD(GetQueueStatus(QS_INPUT)) != 0 &&
+            SetTimer(Handle(), kRunPostedTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
+            result = TRUE;
+            return true;
+        }
+        if (message == WM_TIMER)
+            KillTimer(Handle(), kRunPostedTimer);
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         RunPosted();
         result = TRUE;
         return true;
@@ -170,9 +184,10 @@ void TForm1::RunPosted() {
         messagePosted_ = false;
         count = posted_.size();
     }
-    // Only what waits now: tasks posted while these run wait for the next message, so
-    // input and painting come in between. A task that shows a modal window lets the
-    // ones after it run from the modal loop, still in order, as they are taken one by one.
+    // Only what waits now: tasks posted while these run wait for the next message, before
+    // which the window paints and takes waiting input (OnMessage). A task that shows a
+    // modal window lets the ones after it run from the modal loop, still in order, as they
+    // are taken one by one.
     for (; count > 0; --count) {
         std::function<void()> task;
         {
