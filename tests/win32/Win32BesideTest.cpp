@@ -82,7 +82,8 @@ TEST(Win32Beside, CancelWhileOpeningEndsOnTheCancelledPage) {
     EXPECT_FALSE(w.Enabled("btnPrev"));
     EXPECT_TRUE(w.Enabled("btnCancel"));
     const HWND text = w.form.ReadingText();
-    ASSERT_TRUE(w.PumpUntil([&] { return WholeText(text).find(L"5000") != std::wstring::npos; }, 10s))
+    ASSERT_TRUE(
+        w.PumpUntil([&] { return WholeText(text).find(L"000 folders and items read") != std::wstring::npos; }, 10s))
         << "reading text: " << ToUtf8(WholeText(text));
     EXPECT_NE(WholeText(text).find(L"big.pst"), std::wstring::npos);
     EXPECT_TRUE(IsWindowVisible(text));
@@ -132,6 +133,19 @@ TEST(Win32Beside, ARunOfManyContactsShowsItsLinesBeforeItEnds) {
               kContacts);
     EXPECT_EQ(log.back(), L"   Click on 'Next'.");
     EXPECT_TRUE(w.Enabled("btnNext"));
+}
+
+// The reading names the file alone and counts as the user reads numbers, as in the Qt window.
+TEST(Win32Beside, TheReadingNamesTheFileAndGroupsTheCount) {
+    Win32Harness w{Win32Harness::Beside{}};
+    wchar_t separator[8] = {};
+    ASSERT_GT(GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8), 0);
+    w.form.ShowReading("C:\\Mail\\Outlook.pst", 1048213);
+    wchar_t text[128] = {};
+    GetWindowTextW(w.form.ReadingText(), text, 128);
+    EXPECT_EQ(std::wstring(text), L"Reading Outlook.pst\r\n1" + std::wstring(separator) + L"048" +
+                                      std::wstring(separator) + L"213 folders and items read");
+    w.form.HideReading();
 }
 
 // Work that posts its next part before the window has shown the last one: the window

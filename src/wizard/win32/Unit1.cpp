@@ -219,7 +219,7 @@ void TForm1::ShowReading(const std::string& file, std::uint64_t done) {
     if (!file.empty()) {
         text = L"Reading " + std::filesystem::path(FromUtf8(file)).filename().native();
         if (done > 0)
-            text += L"\r\n" + std::to_wstring(done) + L" folders and items read";
+            text += L"\r\n" + GroupedCount(done) + L" folders and items read";
     }
     SetWindowTextW(readingText_, text.c_str());
     if (!reading_) {
