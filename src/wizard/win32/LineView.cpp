@@ -206,6 +206,25 @@ int LineView::Extent(HDC dc, std::wstring_view text) const {
     return x;
 }
 
+std::size_t LineView::Fitting(HDC dc, std::wstring_view text, int width) const {
+    if (text.find(L'\t') == std::wstring_view::npos) {
+        INT count = 0;
+        SIZE size{};
+        GetTextExtentExPointW(dc, text.data(), static_cast<int>(text.size()), width, &count, nullptr, &size);
+        return static_cast<std::size_t>(std::max(count, 0));
+    }
+    // Tab stops depend on what comes before them: the longest prefix that fits is sought.
+    std::size_t low = 0, high = text.size();
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (Extent(dc, text.substr(0, mid)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
+
 std::vector<std::size_t> LineView::Breaks(HDC dc, std::wstring_view line) const {
     std::vector<std::size_t> starts{0};
     const int room = layoutWidth_;
@@ -217,23 +236,7 @@ std::vector<std::size_t> LineView::Breaks(HDC dc, std::wstring_view line) const 
         if (Extent(dc, rest) <= room)
             break;
         // The characters that fit, at least one.
-        std::size_t fit = 0;
-        if (rest.find(L'\t') == std::wstring_view::npos) {
-            INT count = 0;
-            SIZE size{};
-            GetTextExtentExPointW(dc, rest.data(), static_cast<int>(rest.size()), room, &count, nullptr, &size);
-            fit = static_cast<std::size_t>(std::max(count, 0));
-        } else {
-            std::size_t low = 0, high = rest.size();
-            while (low < high) {
-                const std::size_t mid = (low + high + 1) / 2;
-                if (Extent(dc, rest.substr(0, mid)) <= room)
-                    low = mid;
-                else
-                    high = mid - 1;
-            }
-            fit = low;
-        }
+        std::size_t fit = Fitting(dc, rest, room);
         fit = std::max<std::size_t>(fit, 1);
         if (fit >= rest.size())
             break;
@@ -460,14 +463,7 @@ std::size_t LineView::OffsetAt(HDC dc, POINT point) const {
     const std::wstring_view text = RowText(span);
     const int x = point.x - kMargin + left_;
     // The last character boundary left of x, then the nearer of it and the next.
-    std::size_t low = 0, high = text.size();
-    while (low < high) {
-        const std::size_t mid = (low + high + 1) / 2;
-        if (Extent(dc, text.substr(0, mid)) <= x)
-            low = mid;
-        else
-            high = mid - 1;
-    }
+    std::size_t low = x < 0 ? 0 : Fitting(dc, text, x);
     if (low < text.size()) {
         const int before = Extent(dc, text.substr(0, low));
         const int after = Extent(dc, text.substr(0, low + 1));

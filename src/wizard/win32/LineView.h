@@ -71,6 +71,8 @@ private:
     std::size_t RowOfOffset(HDC dc, std::size_t offset) const;
     // The width of the text as drawn (tabs to their stops).
     int Extent(HDC dc, std::wstring_view text) const;
+    // How many characters from the start of the text fit in width.
+    std::size_t Fitting(HDC dc, std::wstring_view text, int width) const;
     void Paint(HDC dc, const RECT& area) const;
     void DrawRow(HDC dc, std::size_t row, const RECT& box, HBRUSH background) const;
     std::size_t OffsetAt(HDC dc, POINT point) const;
