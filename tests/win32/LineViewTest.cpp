@@ -325,6 +325,14 @@ TEST(Win32LineView, PaintsTheRowsInViewAndTheSelection) {
     EXPECT_GT(colours(picture, row, 2 * row).size(), 1u) << "the second row is blank";
     EXPECT_EQ(colours(picture, 2 * row, height).size(), 1u) << "something below the last line";
 
+    // A line far wider than the view, scrolled to its end: its last characters show.
+    SetWindowTextW(w.hwnd, (std::wstring(100000, L'w') + L"end\r\nx").c_str());
+    w.Key(VK_END);
+    picture = paint();
+    EXPECT_GT(colours(picture, 0, row).size(), 1u) << "the end of a long line is blank";
+    EXPECT_EQ(colours(picture, 2 * row, height).size(), 1u);
+    SetWindowTextW(w.hwnd, L"one\r\ntwo");
+
     const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     const std::uint32_t highlightPixel =
         (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);

@@ -153,6 +153,7 @@ std::size_t LineView::RowCount() const {
 }
 
 void LineView::SplitFrom(std::size_t from) {
+    brokenLine_ = kNoLine;
     std::size_t pos = from < lines_.size() ? lines_[from].Start : (lines_.empty() ? 0 : text_.size());
     lines_.resize(std::min(from, lines_.size()));
     for (;;) {
@@ -233,11 +234,11 @@ std::vector<std::size_t> LineView::Breaks(HDC dc, std::wstring_view line) const 
     std::size_t pos = 0;
     while (pos < line.size()) {
         const std::wstring_view rest = line.substr(pos);
-        if (Extent(dc, rest) <= room)
-            break;
-        // The characters that fit, at least one.
-        std::size_t fit = Fitting(dc, rest, room);
-        fit = std::max<std::size_t>(fit, 1);
+        // The characters that fit, at least one. A row is taken to hold no more characters
+        // than it has pixels, so only that much is measured and a line of any length is
+        // laid out in time in proportion to it.
+        const std::size_t measured = std::min(rest.size(), static_cast<std::size_t>(room) + 1);
+        const std::size_t fit = std::max<std::size_t>(Fitting(dc, rest.substr(0, measured), room), 1);
         if (fit >= rest.size())
             break;
         std::size_t cut = fit;
@@ -256,6 +257,16 @@ std::vector<std::size_t> LineView::Breaks(HDC dc, std::wstring_view line) const 
     return starts;
 }
 
+const std::vector<std::size_t>& LineView::BreaksOf(HDC dc, std::size_t line) const {
+    // The rows in view mostly belong to a few lines, each drawn row by row.
+    if (line != brokenLine_ || layoutWidth_ != brokenWidth_) {
+        brokenBreaks_ = Breaks(dc, Line(line));
+        brokenLine_ = line;
+        brokenWidth_ = layoutWidth_;
+    }
+    return brokenBreaks_;
+}
+
 LineView::RowSpan LineView::Row(HDC dc, std::size_t row) const {
     if (!wrap_) {
         const std::size_t line = std::min(row, lines_.size() - 1);
@@ -264,7 +275,7 @@ LineView::RowSpan LineView::Row(HDC dc, std::size_t row) const {
     row = std::min(row, rows_ - 1);
     const std::size_t line =
         static_cast<std::size_t>(std::upper_bound(firstRow_.begin(), firstRow_.end(), row) - firstRow_.begin()) - 1;
-    const std::vector<std::size_t> breaks = Breaks(dc, Line(line));
+    const std::vector<std::size_t>& breaks = BreaksOf(dc, line);
     const std::size_t k = std::min(row - firstRow_[line], breaks.size() - 1);
     const std::size_t end = k + 1 < breaks.size() ? breaks[k + 1] : lines_[line].Length;
     return {line, breaks[k], end - breaks[k]};
@@ -280,7 +291,7 @@ std::size_t LineView::RowOfOffset(HDC dc, std::size_t offset) const {
     const std::size_t line = static_cast<std::size_t>(after - lines_.begin()) - 1;
     if (!wrap_)
         return line;
-    const std::vector<std::size_t> breaks = Breaks(dc, Line(line));
+    const std::vector<std::size_t>& breaks = BreaksOf(dc, line);
     const std::size_t within = offset - lines_[line].Start;
     const std::size_t k =
         static_cast<std::size_t>(std::upper_bound(breaks.begin(), breaks.end(), within) - breaks.begin()) - 1;
@@ -510,6 +521,7 @@ void LineView::ContextMenu(POINT screen) {
 }
 
 void LineView::Measure() {
+    brokenLine_ = kNoLine;
     FontDC dc(hwnd_, font_);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
@@ -532,9 +544,18 @@ void LineView::DrawRow(HDC dc, std::size_t row, const RECT& box, HBRUSH backgrou
         while (pos < text.size()) {
             const std::size_t tab = std::min(text.find(L'\t', pos), text.size());
             if (tab > pos) {
-                ExtTextOutW(dc, x, box.top, ETO_CLIPPED, &clip, text.data() + pos, static_cast<UINT>(tab - pos),
-                            nullptr);
-                x += Width(dc, text.data() + pos, tab - pos);
+                const std::wstring_view piece = text.substr(pos, tab - pos);
+                const int width = Width(dc, piece.data(), piece.size());
+                if (x < clip.right && x + width > clip.left) {
+                    // Only the characters over the clip are drawn: a line may be far wider
+                    // than the view.
+                    const std::size_t hidden = x < clip.left ? Fitting(dc, piece, clip.left - x) : 0;
+                    const int from = x + Width(dc, piece.data(), hidden);
+                    const std::wstring_view shown = piece.substr(hidden);
+                    const std::size_t count = std::min(shown.size(), Fitting(dc, shown, clip.right - from) + 1);
+                    ExtTextOutW(dc, from, box.top, ETO_CLIPPED, &clip, shown.data(), static_cast<UINT>(count), nullptr);
+                }
+                x += width;
             }
             if (tab < text.size())
                 x = x0 + ((x - x0) / tabWidth_ + 1) * tabWidth_;

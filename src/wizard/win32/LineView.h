@@ -66,6 +66,8 @@ private:
     void LayOutAll();
     // Where each row of a line starts within it; one entry for a line that fits.
     std::vector<std::size_t> Breaks(HDC dc, std::wstring_view line) const;
+    // Breaks of one line, kept for the next row of the same line.
+    const std::vector<std::size_t>& BreaksOf(HDC dc, std::size_t line) const;
     RowSpan Row(HDC dc, std::size_t row) const;
     std::wstring_view RowText(const RowSpan& span) const;
     std::size_t RowOfOffset(HDC dc, std::size_t offset) const;
@@ -108,6 +110,10 @@ private:
     bool selecting_ = false;
     bool caretShown_ = false;
     int wheel_ = 0; // the wheel's turn not yet scrolled
+    static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+    mutable std::size_t brokenLine_ = kNoLine;
+    mutable int brokenWidth_ = 0;
+    mutable std::vector<std::size_t> brokenBreaks_;
 };
 
 } // namespace wizard::win32
