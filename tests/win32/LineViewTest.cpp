@@ -242,6 +242,22 @@ TEST(Win32LineView, LongLinesWrapBetweenWordsOrRunPastTheEdge) {
     EXPECT_GT(wide, 4u);
     EXPECT_EQ(w.Lines().size(), 4u);
 
+    // A line of a million characters (a name nobody checked) wraps into its rows, the
+    // last of which ends with the line.
+    std::wstring huge;
+    while (huge.size() < 1000000)
+        huge += L"word" + std::to_wstring(huge.size() % 97) + L" ";
+    huge += L"last";
+    SetWindowTextW(w.hwnd, huge.c_str());
+    const std::size_t hugeRows = w.Rows();
+    EXPECT_GT(hugeRows, huge.size() / 400);
+    w.Key(VK_END, true);
+    EXPECT_EQ(w.Top() + static_cast<std::size_t>(w.VisibleRows()), hugeRows);
+    const int lastRowY = static_cast<int>(hugeRows - 1 - w.Top()) * height + height / 2;
+    SendMessageW(w.hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(395, lastRowY));
+    SendMessageW(w.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(395, lastRowY));
+    EXPECT_EQ(w.Selection().first, static_cast<DWORD>(huge.size()));
+
     ViewWindow flat(LineView::kNoWrap | WS_HSCROLL, 200, 160);
     SetWindowTextW(flat.hwnd, text.c_str());
     EXPECT_EQ(flat.Rows(), 4u);
