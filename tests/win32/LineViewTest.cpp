@@ -51,13 +51,14 @@ public:
         return {from, to};
     }
     // A key with Ctrl held or not, as the thread's keyboard state shows it.
-    void Key(WPARAM key, bool control = false) {
+    void Key(WPARAM key, bool control = false, bool shift = false) {
         BYTE state[256] = {};
         GetKeyboardState(state);
         state[VK_CONTROL] = control ? 0x80 : 0;
+        state[VK_SHIFT] = shift ? 0x80 : 0;
         SetKeyboardState(state);
         SendMessageW(hwnd, WM_KEYDOWN, key, 0);
-        state[VK_CONTROL] = 0;
+        state[VK_CONTROL] = state[VK_SHIFT] = 0;
         SetKeyboardState(state);
     }
     int LineHeight() const {
@@ -182,35 +183,63 @@ TEST(Win32LineView, FollowsTheEndOnlyWhileTheEndShows) {
     EXPECT_EQ(w.Rows(), 3u);
 }
 
-// The keys a reader uses: a row, a page, both ends; Ctrl+End also puts the caret there.
-TEST(Win32LineView, KeysScrollAndCtrlEndGoesToTheEnd) {
+// The keys move the caret as in a read-only edit control, the view following it, and with
+// Shift they select; Ctrl+End reaches the end. The bars and the wheel scroll alone.
+TEST(Win32LineView, KeysMoveTheCaretAndShiftSelects) {
     ViewWindow w(LineView::kNoWrap | WS_HSCROLL, 300, 160);
     const std::size_t visible = static_cast<std::size_t>(w.VisibleRows());
-    const std::wstring text = Numbered(500);
+    std::wstring text;
+    std::vector<DWORD> starts;
+    for (int i = 0; i < 500; ++i) {
+        text += i > 0 ? L"\r\n" : L"";
+        starts.push_back(static_cast<DWORD>(text.size()));
+        text += L"line " + std::to_wstring(i);
+    }
     SetWindowTextW(w.hwnd, text.c_str());
     EXPECT_EQ(SendMessageW(w.hwnd, WM_GETDLGCODE, 0, 0) & (DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTTAB),
               DLGC_WANTARROWS)
         << "Tab and Enter belong to the dialog";
-    w.Key(VK_DOWN);
-    EXPECT_EQ(w.Top(), 1u);
+    auto caret = [](DWORD at) { return std::make_pair(at, at); };
+    w.Key(VK_END);
+    EXPECT_EQ(w.Selection(), caret(6));
+    w.Key(VK_RIGHT);
+    EXPECT_EQ(w.Selection(), caret(starts[1])) << "the caret stopped inside CR LF";
+    w.Key(VK_LEFT);
+    EXPECT_EQ(w.Selection(), caret(6));
+    w.Key(VK_HOME);
+    w.Key(VK_DOWN, false, true);
+    EXPECT_EQ(w.Selection(), std::make_pair(DWORD{0}, starts[1]));
+    EXPECT_EQ(w.Top(), 0u);
     w.Key(VK_NEXT);
-    EXPECT_EQ(w.Top(), 1u + visible);
+    EXPECT_EQ(w.Selection(), caret(starts[1 + visible]));
+    EXPECT_EQ(w.Top(), visible);
     w.Key(VK_PRIOR);
-    w.Key(VK_UP);
-    w.Key(VK_UP);
+    EXPECT_EQ(w.Selection(), caret(starts[1]));
     EXPECT_EQ(w.Top(), 0u);
     w.Key(VK_END, true);
+    EXPECT_EQ(w.Selection(), caret(static_cast<DWORD>(text.size())));
     EXPECT_EQ(w.Top(), 500u - visible);
-    EXPECT_EQ(w.Selection(), std::make_pair(static_cast<DWORD>(text.size()), static_cast<DWORD>(text.size())));
     w.Key(VK_NEXT);
     EXPECT_EQ(w.Top(), 500u - visible) << "scrolled past the end";
-    w.Key(VK_HOME, true);
+    w.Key(VK_HOME, true, true);
+    EXPECT_EQ(w.Selection(), std::make_pair(DWORD{0}, static_cast<DWORD>(text.size())));
     EXPECT_EQ(w.Top(), 0u);
-    // A wheel's notch scrolls as the system says.
+    // A wheel's notch scrolls as the system says, and leaves the caret.
     UINT perNotch = 3;
     SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &perNotch, 0);
+    w.Key(VK_HOME, true);
     SendMessageW(w.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
     EXPECT_EQ(w.Top(), perNotch);
+    EXPECT_EQ(w.Selection(), caret(0));
+
+    // Up and down keep the column the caret started from, through a shorter line.
+    SetWindowTextW(w.hwnd, L"abcdefgh\r\nab\r\nabcdefgh");
+    for (int i = 0; i < 6; ++i)
+        w.Key(VK_RIGHT);
+    w.Key(VK_DOWN);
+    EXPECT_EQ(w.Selection(), caret(12));
+    w.Key(VK_DOWN);
+    EXPECT_EQ(w.Selection(), caret(20));
 }
 
 // A log line wider than the view wraps between words (a word longer than a row is cut),
@@ -264,6 +293,9 @@ TEST(Win32LineView, LongLinesWrapBetweenWordsOrRunPastTheEdge) {
     SCROLLINFO bar{sizeof bar, SIF_ALL, 0, 0, 0, 0, 0};
     ASSERT_TRUE(GetScrollInfo(flat.hwnd, SB_HORZ, &bar));
     EXPECT_GT(bar.nMax + 1, 400 * 5) << "the bar does not reach the end of the longest line";
+    // The caret at the end of the longest line brings the view there.
+    flat.Key(VK_DOWN);
+    flat.Key(VK_DOWN);
     flat.Key(VK_END);
     EXPECT_TRUE(GetScrollInfo(flat.hwnd, SB_HORZ, &bar));
     EXPECT_EQ(bar.nPos + static_cast<int>(bar.nPage), bar.nMax + 1);

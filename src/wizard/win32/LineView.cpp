@@ -385,56 +385,110 @@ void LineView::OnScroll(int which, WORD request) {
         ScrollTo(static_cast<std::ptrdiff_t>(top_), static_cast<int>(to));
 }
 
+std::size_t LineView::Before(std::size_t at) const {
+    if (at == 0)
+        return 0;
+    // A line break of CR LF and a character of two UTF-16 units are stepped over whole.
+    if (at >= 2 && ((text_[at - 1] == L'\n' && text_[at - 2] == L'\r') ||
+                    (IS_LOW_SURROGATE(text_[at - 1]) && IS_HIGH_SURROGATE(text_[at - 2]))))
+        return at - 2;
+    return at - 1;
+}
+
+std::size_t LineView::After(std::size_t at) const {
+    if (at >= text_.size())
+        return text_.size();
+    if (at + 1 < text_.size() && ((text_[at] == L'\r' && text_[at + 1] == L'\n') ||
+                                  (IS_HIGH_SURROGATE(text_[at]) && IS_LOW_SURROGATE(text_[at + 1]))))
+        return at + 2;
+    return at + 1;
+}
+
+int LineView::CaretX(HDC dc) const {
+    const RowSpan span = Row(dc, RowOfOffset(dc, caret_));
+    const std::size_t within = std::min(caret_ - lines_[span.Line].Start - span.Start, span.Length);
+    return Extent(dc, RowText(span).substr(0, within));
+}
+
+void LineView::ShowCaretRow() {
+    FontDC dc(hwnd_, font_);
+    const std::size_t row = RowOfOffset(dc, caret_);
+    const auto visible = static_cast<std::size_t>(VisibleRows());
+    std::ptrdiff_t top = static_cast<std::ptrdiff_t>(top_);
+    if (row < top_)
+        top = static_cast<std::ptrdiff_t>(row);
+    else if (row >= top_ + visible)
+        top = static_cast<std::ptrdiff_t>(row - visible + 1);
+    int left = left_;
+    if (!wrap_) {
+        // A little of what comes before the caret shows with it.
+        const int x = CaretX(dc), width = TextWidth(), lead = std::min(width / 4, tabWidth_);
+        if (x < left_)
+            left = std::max(0, x - lead);
+        else if (x > left_ + width)
+            left = x - width + lead;
+    }
+    ScrollTo(top, left);
+}
+
 void LineView::OnKey(WPARAM key) {
-    const bool control = Pressed(VK_CONTROL);
-    const auto top = static_cast<std::ptrdiff_t>(top_);
+    const bool control = Pressed(VK_CONTROL), shift = Pressed(VK_SHIFT);
+    if (control && (key == 'A' || key == 'C' || key == VK_INSERT)) {
+        if (key == 'A')
+            Select(0, text_.size());
+        else
+            Copy();
+        return;
+    }
+    FontDC dc(hwnd_, font_);
+    const auto visible = static_cast<std::ptrdiff_t>(VisibleRows());
+    std::size_t to = caret_;
+    bool vertical = false;
     switch (key) {
-    case VK_UP:
-        ScrollTo(top - 1, left_);
-        break;
-    case VK_DOWN:
-        ScrollTo(top + 1, left_);
-        break;
-    case VK_PRIOR:
-        ScrollTo(top - VisibleRows(), left_);
-        break;
-    case VK_NEXT:
-        ScrollTo(top + VisibleRows(), left_);
-        break;
     case VK_LEFT:
-        OnScroll(SB_HORZ, SB_LINEUP);
+        to = Before(caret_);
         break;
     case VK_RIGHT:
-        OnScroll(SB_HORZ, SB_LINEDOWN);
+        to = After(caret_);
         break;
-    case VK_HOME:
-        if (control) {
-            Select(0, 0);
-            ScrollTo(0, 0);
-        } else {
-            ScrollTo(top, 0);
-        }
-        break;
-    case VK_END:
-        if (control) {
-            Select(text_.size(), text_.size());
-            ScrollTo(static_cast<std::ptrdiff_t>(rows_), 0);
-        } else {
-            ScrollTo(top, widest_);
-        }
-        break;
-    case 'A':
-        if (control)
-            Select(0, text_.size());
-        break;
-    case 'C':
-    case VK_INSERT:
-        if (control)
-            Copy();
-        break;
-    default:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT: {
+        // Up and down keep the column the caret had when it started moving so.
+        vertical = true;
+        if (wantedX_ < 0)
+            wantedX_ = CaretX(dc);
+        const std::ptrdiff_t step = key == VK_UP ? -1 : key == VK_DOWN ? 1 : key == VK_PRIOR ? -visible : visible;
+        if (key == VK_PRIOR || key == VK_NEXT)
+            ScrollTo(static_cast<std::ptrdiff_t>(top_) + step, left_);
+        const std::ptrdiff_t row = std::clamp<std::ptrdiff_t>(
+            static_cast<std::ptrdiff_t>(RowOfOffset(dc, caret_)) + step, 0, static_cast<std::ptrdiff_t>(rows_) - 1);
+        to = OffsetInRow(dc, static_cast<std::size_t>(row), wantedX_);
         break;
     }
+    case VK_HOME:
+    case VK_END: {
+        if (control) {
+            to = key == VK_HOME ? 0 : text_.size();
+            break;
+        }
+        const std::size_t row = RowOfOffset(dc, caret_);
+        const RowSpan span = Row(dc, row);
+        const std::size_t start = lines_[span.Line].Start + span.Start;
+        // The end of a wrapped row is the start of the next: the caret stays before its
+        // last character, on the row.
+        const bool lastOfLine = start + span.Length == lines_[span.Line].Start + lines_[span.Line].Length;
+        to = key == VK_HOME ? start : start + span.Length - (lastOfLine || span.Length == 0 ? 0 : 1);
+        break;
+    }
+    default:
+        return;
+    }
+    if (!vertical)
+        wantedX_ = -1;
+    Select(shift ? anchor_ : to, to);
+    ShowCaretRow();
 }
 
 void LineView::Select(std::size_t anchor, std::size_t caret) {
@@ -470,9 +524,12 @@ void LineView::PlaceCaret() {
 std::size_t LineView::OffsetAt(HDC dc, POINT point) const {
     std::ptrdiff_t row = static_cast<std::ptrdiff_t>(top_) + (point.y >= 0 ? point.y / lineHeight_ : -1);
     row = std::clamp<std::ptrdiff_t>(row, 0, static_cast<std::ptrdiff_t>(rows_) - 1);
-    const RowSpan span = Row(dc, static_cast<std::size_t>(row));
+    return OffsetInRow(dc, static_cast<std::size_t>(row), point.x - kMargin + left_);
+}
+
+std::size_t LineView::OffsetInRow(HDC dc, std::size_t row, int x) const {
+    const RowSpan span = Row(dc, row);
     const std::wstring_view text = RowText(span);
-    const int x = point.x - kMargin + left_;
     // The last character boundary left of x, then the nearer of it and the next.
     std::size_t low = x < 0 ? 0 : Fitting(dc, text, x);
     if (low < text.size()) {
@@ -481,6 +538,9 @@ std::size_t LineView::OffsetAt(HDC dc, POINT point) const {
         if (x - before > after - x)
             ++low;
     }
+    // Never between the two halves of a character.
+    if (low > 0 && low < text.size() && IS_LOW_SURROGATE(text[low]) && IS_HIGH_SURROGATE(text[low - 1]))
+        --low;
     return lines_[span.Line].Start + span.Start + low;
 }
 
@@ -706,6 +766,7 @@ LRESULT LineView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: {
         SetFocus(hwnd_);
         const std::size_t at = OffsetAt(FontDC(hwnd_, font_), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        wantedX_ = -1;
         Select((wParam & MK_SHIFT) != 0 ? anchor_ : at, at);
         SetCapture(hwnd_);
         selecting_ = true;

@@ -6,9 +6,10 @@
 //
 // It answers the edit control's messages its callers use (WM_SETTEXT, WM_GETTEXT,
 // EM_GETSEL, EM_SETSEL, EM_GETFIRSTVISIBLELINE, EM_GETLINECOUNT, EM_LINESCROLL, WM_COPY),
-// with the edit control's line breaks (CR LF) in its text. The user scrolls with the bars,
-// the wheel and the keys (arrows, Page Up/Down, Home/End, Ctrl+Home/End), selects with
-// the mouse or Ctrl+A and copies with Ctrl+C, Ctrl+Insert or the context menu.
+// with the edit control's line breaks (CR LF) in its text. As in a read-only edit control,
+// the keys move the caret (arrows, Page Up/Down, Home/End, Ctrl+Home/End) and with Shift
+// select; the bars and the wheel scroll; the mouse selects; Ctrl+A selects all; Ctrl+C,
+// Ctrl+Insert and the context menu copy.
 #pragma once
 
 #include <windows.h>
@@ -78,6 +79,15 @@ private:
     void Paint(HDC dc, const RECT& area) const;
     void DrawRow(HDC dc, std::size_t row, const RECT& box, HBRUSH background) const;
     std::size_t OffsetAt(HDC dc, POINT point) const;
+    // The character boundary nearest to x (from the text's left end) in a row.
+    std::size_t OffsetInRow(HDC dc, std::size_t row, int x) const;
+    // The caret's neighbours, a CR LF or a surrogate pair stepped over whole.
+    std::size_t Before(std::size_t at) const;
+    std::size_t After(std::size_t at) const;
+    // Where the caret is along its row, from the text's left end.
+    int CaretX(HDC dc) const;
+    // Scrolls as far as the caret needs to be in view.
+    void ShowCaretRow();
 
     int VisibleRows() const;
     int TextWidth() const;
@@ -109,7 +119,8 @@ private:
     std::size_t anchor_ = 0, caret_ = 0;
     bool selecting_ = false;
     bool caretShown_ = false;
-    int wheel_ = 0; // the wheel's turn not yet scrolled
+    int wheel_ = 0;    // the wheel's turn not yet scrolled
+    int wantedX_ = -1; // the column that up and down keep; -1: the caret's own
     static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
     mutable std::size_t brokenLine_ = kNoLine;
     mutable int brokenWidth_ = 0;
