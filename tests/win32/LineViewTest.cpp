@@ -326,6 +326,33 @@ TEST(Win32LineView, SelectsAndCopiesWithTheLineBreaks) {
     SendMessageW(w.hwnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(290, height * 2 + height / 2));
     SendMessageW(w.hwnd, WM_LBUTTONUP, 0, 0);
     EXPECT_EQ(w.Selection(), std::make_pair(DWORD{0}, static_cast<DWORD>(text.size())));
+    // A drag held below the view goes on scrolling, and selecting, until the button is let go.
+    SetWindowTextW(w.hwnd, Numbered(300).c_str());
+    SendMessageW(w.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, height / 2));
+    RECT client{};
+    GetClientRect(w.hwnd, &client);
+    // The system's own mouse moves, made as the capture changes, find the mouse there too.
+    POINT below{10, client.bottom + 5};
+    ClientToScreen(w.hwnd, &below);
+    SetCursorPos(below.x, below.y);
+    SendMessageW(w.hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, client.bottom + 5));
+    const auto until = GetTickCount64() + 5000;
+    for (MSG msg{}; w.Top() < 20 && GetTickCount64() < until;) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        else
+            Sleep(5);
+    }
+    EXPECT_GE(w.Top(), 20u) << "the drag stopped scrolling";
+    SendMessageW(w.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(10, client.bottom + 5));
+    const std::size_t stopped = w.Top();
+    EXPECT_GT(w.Selection().second, 20u * 8u);
+    Sleep(200);
+    for (MSG msg{}; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);)
+        DispatchMessageW(&msg);
+    EXPECT_EQ(w.Top(), stopped) << "it scrolled on after the button was let go";
+    SetWindowTextW(w.hwnd, text.c_str());
+
     // A double click takes the word under it.
     SendMessageW(w.hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(kWordX, height + height / 2));
     EXPECT_EQ(w.Selection(), std::make_pair(DWORD{12}, DWORD{18}));

@@ -17,6 +17,7 @@ namespace {
 constexpr int kMargin = 2;
 constexpr UINT kCopyCommand = 1;
 constexpr UINT kSelectAllCommand = 2;
+constexpr UINT_PTR kDragTimer = 1;
 
 // A device context of the control with its font chosen, for measuring and drawing.
 class FontDC {
@@ -521,6 +522,23 @@ void LineView::PlaceCaret() {
     }
 }
 
+void LineView::DragTo(POINT point) {
+    dragPoint_ = point;
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    // Held past an edge, the drag goes on scrolling that way, as a timer says, until the
+    // mouse comes back or the button is let go.
+    const int vertical = point.y < 0 ? -1 : point.y >= client.bottom ? 1 : 0;
+    const int horizontal = wrap_ ? 0 : point.x < 0 ? -1 : point.x >= client.right ? 1 : 0;
+    if (vertical != 0 || horizontal != 0) {
+        ScrollTo(static_cast<std::ptrdiff_t>(top_) + vertical, left_ + horizontal * std::max(1, tabWidth_ / 8));
+        SetTimer(hwnd_, kDragTimer, 50, nullptr);
+    } else {
+        KillTimer(hwnd_, kDragTimer);
+    }
+    Select(anchor_, OffsetAt(FontDC(hwnd_, font_), point));
+}
+
 std::size_t LineView::OffsetAt(HDC dc, POINT point) const {
     std::ptrdiff_t row = static_cast<std::ptrdiff_t>(top_) + (point.y >= 0 ? point.y / lineHeight_ : -1);
     row = std::clamp<std::ptrdiff_t>(row, 0, static_cast<std::ptrdiff_t>(rows_) - 1);
@@ -788,26 +806,24 @@ LRESULT LineView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_MOUSEMOVE:
-        if (selecting_) {
-            const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            RECT client{};
-            GetClientRect(hwnd_, &client);
-            // Dragging past an edge scrolls that way.
-            if (point.y < 0)
-                ScrollTo(static_cast<std::ptrdiff_t>(top_) - 1, left_);
-            else if (point.y >= client.bottom)
-                ScrollTo(static_cast<std::ptrdiff_t>(top_) + 1, left_);
-            Select(anchor_, OffsetAt(FontDC(hwnd_, font_), point));
-        }
+        if (selecting_)
+            DragTo({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_TIMER:
+        // The mouse held still where the last move left it.
+        if (wParam == kDragTimer && selecting_)
+            DragTo(dragPoint_);
         return 0;
     case WM_LBUTTONUP:
         if (selecting_) {
             selecting_ = false;
+            KillTimer(hwnd_, kDragTimer);
             ReleaseCapture();
         }
         return 0;
     case WM_CAPTURECHANGED:
         selecting_ = false;
+        KillTimer(hwnd_, kDragTimer);
         return 0;
     case WM_CONTEXTMENU:
         ContextMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});

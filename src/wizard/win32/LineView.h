@@ -79,6 +79,8 @@ private:
     void Paint(HDC dc, const RECT& area) const;
     void DrawRow(HDC dc, std::size_t row, const RECT& box, HBRUSH background) const;
     std::size_t OffsetAt(HDC dc, POINT point) const;
+    // The selection's end follows the mouse to `point`, in client coordinates.
+    void DragTo(POINT point);
     // The character boundary nearest to x (from the text's left end) in a row.
     std::size_t OffsetInRow(HDC dc, std::size_t row, int x) const;
     // The caret's neighbours, a CR LF or a surrogate pair stepped over whole.
@@ -118,6 +120,7 @@ private:
     int left_ = 0;
     std::size_t anchor_ = 0, caret_ = 0;
     bool selecting_ = false;
+    POINT dragPoint_{};
     bool caretShown_ = false;
     int wheel_ = 0;    // the wheel's turn not yet scrolled
     int wantedX_ = -1; // the column that up and down keep; -1: the caret's own
