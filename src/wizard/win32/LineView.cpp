@@ -149,10 +149,6 @@ std::wstring_view LineView::Line(std::size_t index) const {
     return std::wstring_view(text_).substr(line.Start, line.Length);
 }
 
-std::size_t LineView::RowCount() const {
-    return rows_;
-}
-
 void LineView::SplitFrom(std::size_t from) {
     brokenLine_ = kNoLine;
     std::size_t pos = from < lines_.size() ? lines_[from].Start : (lines_.empty() ? 0 : text_.size());

@@ -40,9 +40,6 @@ public:
     bool ShowsEnd() const;
     std::size_t LineCount() const { return lines_.size(); }
     std::wstring_view Line(std::size_t index) const;
-    // Rows on the screen: with wrapping, a long line takes several.
-    std::size_t RowCount() const;
-    std::size_t TopRow() const { return top_; }
 
 private:
     struct LineSpan {
