@@ -108,7 +108,7 @@ private:
     int maxCharWidth_ = 16;
     std::wstring text_;
     std::vector<LineSpan> lines_;
-    // With wrapping: the first row of each line.
+    // With wrapping: the first row of each line, then one past the last row.
     std::vector<std::size_t> firstRow_;
     std::size_t rows_ = 0;
     int widest_ = 0; // without wrapping: the widest line measured
