@@ -186,22 +186,25 @@ void LineView::LayOutFrom(std::size_t from) {
     }
 }
 
-void LineView::LayOutAll() {
-    LayOutFrom(0);
-}
-
-int LineView::Extent(HDC dc, std::wstring_view text) const {
+template <typename Piece> int LineView::Pieces(HDC dc, std::wstring_view text, Piece&& piece) const {
     int x = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t tab = std::min(text.find(L'\t', pos), text.size());
-        if (tab > pos)
-            x += Width(dc, text.data() + pos, tab - pos);
+        if (tab > pos) {
+            const int width = Width(dc, text.data() + pos, tab - pos);
+            piece(text.substr(pos, tab - pos), x, width);
+            x += width;
+        }
         if (tab < text.size())
             x = (x / tabWidth_ + 1) * tabWidth_;
         pos = tab + 1;
     }
     return x;
+}
+
+int LineView::Extent(HDC dc, std::wstring_view text) const {
+    return Pieces(dc, text, [](std::wstring_view, int, int) {});
 }
 
 std::size_t LineView::Fitting(HDC dc, std::wstring_view text, int width) const {
@@ -506,10 +509,7 @@ void LineView::PlaceCaret() {
     const std::size_t row = RowOfOffset(dc, caret_);
     const bool inView = row >= top_ && row < top_ + static_cast<std::size_t>(VisibleRows());
     if (inView) {
-        const RowSpan span = Row(dc, row);
-        const std::size_t within = std::min(caret_ - lines_[span.Line].Start - span.Start, span.Length);
-        SetCaretPos(kMargin - left_ + Extent(dc, RowText(span).substr(0, within)),
-                    static_cast<int>(row - top_) * lineHeight_);
+        SetCaretPos(kMargin - left_ + CaretX(dc), static_cast<int>(row - top_) * lineHeight_);
         if (!caretShown_)
             caretShown_ = ShowCaret(hwnd_) != FALSE;
     } else if (caretShown_) {
@@ -613,28 +613,18 @@ void LineView::DrawRow(HDC dc, std::size_t row, const RECT& box, HBRUSH backgrou
     const std::wstring_view text = RowText(span);
     const int x0 = box.left + kMargin - left_;
     auto draw = [&](const RECT& clip) {
-        int x = x0;
-        std::size_t pos = 0;
-        while (pos < text.size()) {
-            const std::size_t tab = std::min(text.find(L'\t', pos), text.size());
-            if (tab > pos) {
-                const std::wstring_view piece = text.substr(pos, tab - pos);
-                const int width = Width(dc, piece.data(), piece.size());
-                if (x < clip.right && x + width > clip.left) {
-                    // Only the characters over the clip are drawn: a line may be far wider
-                    // than the view.
-                    const std::size_t hidden = x < clip.left ? Fitting(dc, piece, clip.left - x) : 0;
-                    const int from = x + Width(dc, piece.data(), hidden);
-                    const std::wstring_view shown = piece.substr(hidden);
-                    const std::size_t count = std::min(shown.size(), Fitting(dc, shown, clip.right - from) + 1);
-                    ExtTextOutW(dc, from, box.top, ETO_CLIPPED, &clip, shown.data(), static_cast<UINT>(count), nullptr);
-                }
-                x += width;
-            }
-            if (tab < text.size())
-                x = x0 + ((x - x0) / tabWidth_ + 1) * tabWidth_;
-            pos = tab + 1;
-        }
+        Pieces(dc, text, [&](std::wstring_view piece, int offset, int width) {
+            const int x = x0 + offset;
+            if (x >= clip.right || x + width <= clip.left)
+                return;
+            // Only the characters over the clip are drawn: a line may be far wider than
+            // the view.
+            const std::size_t hidden = x < clip.left ? Fitting(dc, piece, clip.left - x) : 0;
+            const int from = x + Width(dc, piece.data(), hidden);
+            const std::wstring_view shown = piece.substr(hidden);
+            const std::size_t count = std::min(shown.size(), Fitting(dc, shown, clip.right - from) + 1);
+            ExtTextOutW(dc, from, box.top, ETO_CLIPPED, &clip, shown.data(), static_cast<UINT>(count), nullptr);
+        });
     };
     draw(box);
     // The selection shows while the view has the focus, as in the edit control.
@@ -683,7 +673,7 @@ LRESULT LineView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
         font_ = reinterpret_cast<HFONT>(wParam);
         Measure();
-        LayOutAll();
+        LayOutFrom(0);
         ScrollTo(static_cast<std::ptrdiff_t>(top_), left_);
         UpdateBars();
         if (LOWORD(lParam) != 0)
@@ -695,7 +685,7 @@ LRESULT LineView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wrap_ && TextWidth() != layoutWidth_) {
             // The same line stays at the top while the rows are laid out anew.
             const std::size_t topLine = rows_ > 0 ? Row(FontDC(hwnd_, font_), top_).Line : 0;
-            LayOutAll();
+            LayOutFrom(0);
             top_ = firstRow_[std::min(topLine, lines_.size() - 1)];
         }
         ScrollTo(static_cast<std::ptrdiff_t>(top_), left_);
@@ -741,15 +731,9 @@ LRESULT LineView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         ScrollTo(static_cast<std::ptrdiff_t>(top_) + static_cast<int>(lParam),
                  left_ + static_cast<int>(wParam) * std::max(1, tabWidth_ / 8));
         return TRUE;
-    case EM_SCROLLCARET: {
-        const std::size_t row = RowOfOffset(FontDC(hwnd_, font_), caret_);
-        const auto visible = static_cast<std::size_t>(VisibleRows());
-        if (row < top_)
-            ScrollTo(static_cast<std::ptrdiff_t>(row), left_);
-        else if (row >= top_ + visible)
-            ScrollTo(static_cast<std::ptrdiff_t>(row - visible + 1), left_);
+    case EM_SCROLLCARET:
+        ShowCaretRow();
         return TRUE;
-    }
     case EM_SETLIMITTEXT:
     case EM_SETREADONLY:
         // Read-only always, and without a limit.
@@ -758,7 +742,7 @@ LRESULT LineView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         Copy();
         return 0;
     case WM_GETDLGCODE:
-        // Arrows scroll here; Tab, Enter and Esc stay the dialog's.
+        // The arrows move the caret; Tab, Enter and Esc stay the dialog's.
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN:
         OnKey(wParam);

@@ -61,7 +61,6 @@ private:
     void SplitFrom(std::size_t from);
     // Counts the rows of lines from `from` on, and measures what the bars need.
     void LayOutFrom(std::size_t from);
-    void LayOutAll();
     // Where each row of a line starts within it; one entry for a line that fits.
     std::vector<std::size_t> Breaks(HDC dc, std::wstring_view line) const;
     // Breaks of one line, kept for the next row of the same line.
@@ -69,7 +68,10 @@ private:
     RowSpan Row(HDC dc, std::size_t row) const;
     std::wstring_view RowText(const RowSpan& span) const;
     std::size_t RowOfOffset(HDC dc, std::size_t offset) const;
-    // The width of the text as drawn (tabs to their stops).
+    // Calls piece(run, x, width) for each run of the text between tabs, x from the text's
+    // left end, tabs to their stops; returns the width of the whole text as drawn.
+    template <typename Piece> int Pieces(HDC dc, std::wstring_view text, Piece&& piece) const;
+    // The width of the text as drawn.
     int Extent(HDC dc, std::wstring_view text) const;
     // How many characters from the start of the text fit in width.
     std::size_t Fitting(HDC dc, std::wstring_view text, int width) const;
